@@ -1,0 +1,30 @@
+# Entry points. `make run` and `make test` set everything up on a fresh Debian 12 machine.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+TESTBUILD := build/test
+
+.PHONY: run test setup build build-test maps rebuild-maps bench clean
+
+run: setup build maps
+	./$(RELEASE)/zemepis
+
+test: setup build-test maps
+	cd $(TESTBUILD) && ctest --output-on-failure -j$(JOBS)
+
+setup:
+	@./tools/setup-deps.sh
+
+build:
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGG_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE) -j$(JOBS)
+
+build-test:
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGG_SANITIZE=ON -DGG_TESTS=ON >/dev/null
+	cmake --build $(TESTBUILD) -j$(JOBS)
+
+# Builds maps/ only when it is absent: it holds the player's own sets and terms.
+maps:
+	@if [ -d maps ]; then echo "maps/ present, kept"; else ./tools/make-maps.sh; fi
+
+clean:
+	rm -rf build
