@@ -1,1 +1,73 @@
-int main() { return 0; }
+// Start-up and the frame loop of the game.
+#include <iostream>
+#include <memory>
+
+#include "app/FrameLoop.h"
+#include "app/GameScreens.h"
+#include "platform/EventSource.h"
+#include "platform/Fonts.h"
+#include "platform/FrameClock.h"
+#include "platform/InputTracker.h"
+#include "platform/Random.h"
+#include "platform/ResourcePath.h"
+#include "platform/Surface.h"
+#include "platform/SurfaceCanvas.h"
+#include "platform/Window.h"
+#include "screens/ScreenContext.h"
+
+namespace {
+
+constexpr int WIDTH = 1920;
+constexpr int HEIGHT = 1080;
+constexpr Color WHITE{255, 255, 255};
+constexpr int kMaxFps = 60;
+
+// The game cannot go on: say why on stderr and, where a display exists, in a message box.
+int stop_with(std::string_view what, std::string_view detail) {
+    std::cerr << what << ": " << detail << "\n";
+    Window::show_error(what, detail);
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    std::unique_ptr<Window> window;
+    try {
+        window = std::make_unique<Window>(WIDTH, HEIGHT);
+    } catch (const std::exception& e) {
+        return stop_with("Hru nelze spustit", e.what());
+    }
+    // Everything below holds SDL or SDL_ttf resources and is destroyed before the window, which
+    // shuts both libraries down last.
+    int status = 0;
+    {
+        FrameClock clock;
+        Fonts fonts;
+        SurfaceCanvas canvas;
+        InputState input;
+        Random random = Random::from_entropy();
+        ScreenContext ctx{window->surface(), canvas, fonts, input, random, ResourceRoot::current()};
+        GameScreens screens{ctx};
+        FrameLoop<GameScreens> loop{screens};
+        try {
+            loop.start();
+        } catch (const std::exception& e) {
+            status = stop_with("Mapová data nelze načíst", e.what());
+        }
+        EventSource events;
+        InputTracker tracker;
+        while (status == 0 && loop.running) {
+            std::vector<Event> frame_events = events.poll_events();
+            for (const Event& e : frame_events) tracker.observe(e);
+            input = tracker.frame_state(events.poll_input(clock.ticks()));
+            Surface& screen = window->surface();
+            loop.run_frame(frame_events, [&] { screen.fill(WHITE); });
+            window->present();
+            clock.tick(kMaxFps);
+            // The desktop has no host event loop to hand control to; nothing else runs between frames.
+        }
+    }
+    window.reset();
+    return status;
+}

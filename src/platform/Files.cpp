@@ -44,7 +44,8 @@ std::string read_file(const std::filesystem::path& path) {
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + path.filename().string() + ".tmp.XXXXXX")).string();
+    // A short fixed name, so any file name the folder can hold also has room for its temporary.
+    std::string tmpl = (dir / ".tmp-XXXXXX").string();
     Fd f{::mkstemp(tmpl.data())};
     if (f.fd < 0) throw FileError(describe(path, "cannot create a temporary file for", errno));
     auto fail = [&](std::string_view what) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "app/PendingScreens.h"
+#include "mapdata/ItemSet.h"
+#include "mapdata/MapData.h"
+#include "screens/CreatorLoopManager.h"
+#include "screens/MenuLoopManager.h"
+#include "screens/QuizLoopManager.h"
+#include "screens/ScreenContext.h"
+
+// The game's screens for the frame loop (see FrameLoop).
+class GameScreens {
+   public:
+    using Menu = MenuLoopManager;
+    using Quiz = QuizLoopManager;
+    using Creator = CreatorLoopManager;
+    using TermCreator = PendingTermCreator;
+
+    explicit GameScreens(const ScreenContext& ctx) : ctx_(ctx) {}
+
+    // Start-up: a missing or malformed file throws (FileError or DataError naming it).
+    void load_data(std::string_view folder, const ChangeMask& changes, MapData& out);
+    // After the term creator: the files were just written by the game itself, so a failure here is
+    // reported on stderr and the level keeps the tables it had (loading is all or nothing).
+    void reload_data(std::string_view folder, const ChangeMask& changes, MapData& out);
+
+    std::unique_ptr<Menu> make_menu();
+    std::unique_ptr<Quiz> make_quiz(MapData& high, MapData& medium, MapData& low, const ItemSet& items);
+    // Reads the term catalogue; at start-up a missing or malformed one throws like a layer file.
+    std::unique_ptr<Creator> make_creator();
+    std::unique_ptr<TermCreator> make_term_creator(MapData& high, MapData& medium, MapData& low);
+    // The catalogue read anew; on failure the set creator keeps the one it has (stderr says why).
+    void reload_catalog(Creator& creator);
+
+   private:
+    const ScreenContext& ctx_;
+};

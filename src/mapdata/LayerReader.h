@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "mapdata/MapData.h"
+
+// Reads layer files straight into typed tables, with no general JSON value in between: the High
+// level's polygons alone are some 70 MB, read at every start.
+//
+// Validated as it goes; a fault throws DataError naming the file, the position, the term and what is
+// wrong. Members of records and parts that we do not know are skipped. Not checked here: short rings
+// and lines (drawing skips them) and whether "bbox" matches "points" (the data builder's promise).
+// A name that occurs twice in one file keeps the first one's place and the second one's record, as
+// LayerTable::set does for any later write of an existing name.
+//
+// One reader keeps its parse buffers between files, so reading a level's five files allocates once.
+class LayerReader {
+ public:
+    LayerReader();
+    ~LayerReader();
+    LayerReader(const LayerReader&) = delete;
+    LayerReader& operator=(const LayerReader&) = delete;
+
+    // The "points" layer (cities.json). Throws FileError or DataError.
+    PointTable read_points(const std::filesystem::path& file);
+    // Any other layer. Throws FileError or DataError.
+    ShapeTable read_shapes(const std::filesystem::path& file);
+
+    // The same from text already in memory; `source_name` goes into error messages.
+    PointTable parse_points(std::string_view text, std::string_view source_name);
+    ShapeTable parse_shapes(std::string_view text, std::string_view source_name);
+
+ private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

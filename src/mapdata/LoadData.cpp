@@ -1,0 +1,35 @@
+#include "mapdata/LoadData.h"
+
+#include <string>
+
+#include "mapdata/LayerReader.h"
+
+MapData& load_data(const ResourceRoot& root, std::string_view directory, const ChangeMask& changes,
+                   MapData& out) {
+    MapData fresh;
+    LayerReader reader;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i]) continue;
+        LayerKey key = kMaskLayers[i];
+        auto file = root.path("maps/" + std::string(directory) + "/" + std::string(layer_file_name(key)));
+        if (key == LayerKey::Points)
+            fresh.points = reader.read_points(file);
+        else
+            *fresh.shapes(key) = reader.read_shapes(file);
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i]) continue;
+        LayerKey key = kMaskLayers[i];
+        if (key == LayerKey::Points)
+            out.points = std::move(fresh.points);
+        else
+            *out.shapes(key) = std::move(*fresh.shapes(key));
+    }
+    return out;
+}
+
+MapData load_data(const ResourceRoot& root, std::string_view directory) {
+    MapData out;
+    load_data(root, directory, kAllFiles, out);
+    return out;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "geometry/Point.h"
+#include "platform/Color.h"
+#include "platform/Rect.h"
+
+class Surface;
+
+// Every drawing operation the screens use. The game draws on surface pixels (SurfaceCanvas); tests
+// record the calls (RecordingCanvas) and check what was drawn where. Coordinates are surface pixels.
+class Canvas {
+   public:
+    virtual ~Canvas() = default;
+
+    virtual void fill(Surface& target, Color color) = 0;
+    // Filled polygon, not antialiased (fills are the bulk of a frame; their edges get a polyline).
+    virtual void fill_polygon(Surface& target, const Polygon& points, Color color) = 0;
+    // Antialiased 1-pixel polyline; `closed` adds the segment from the last point to the first.
+    virtual void polyline(Surface& target, const Polygon& points, Color color, bool closed) = 0;
+    // Antialiased polyline of a width (closed: an outline of that width).
+    virtual void wide_polyline(Surface& target, const Polygon& points, Color color, double width,
+                               bool closed) = 0;
+    // Antialiased filled disc; the radius may be fractional.
+    virtual void disc(Surface& target, Point center, double radius, Color color) = 0;
+    virtual void fill_rect(Surface& target, const Rect& rect, Color color) = 0;
+    // An outline `width` pixels wide lying inside `rect`.
+    virtual void outline_rect(Surface& target, const Rect& rect, Color color, int width) = 0;
+    // Copies `source` onto `target` at (x, y), honouring the source's per-pixel and whole-surface alpha.
+    virtual void blit(Surface& target, const Surface& source, int x, int y) = 0;
+};

@@ -1,0 +1,242 @@
+#include "platform/Surface.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::uint32_t sdl_format_of(Surface::Kind kind) {
+    return kind == Surface::Kind::Opaque ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_ARGB8888;
+}
+
+struct CairoSurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+
+// Locks only the surfaces that need it (RLE ones), for the span of a direct pixel access.
+class PixelLock {
+ public:
+    explicit PixelLock(SDL_Surface* s) : s_(SDL_MUSTLOCK(s) ? s : nullptr) {
+        if (s_ && SDL_LockSurface(s_) != 0)
+            throw std::runtime_error(std::string("SDL_LockSurface: ") + SDL_GetError());
+    }
+    ~PixelLock() {
+        if (s_) SDL_UnlockSurface(s_);
+    }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+
+ private:
+    SDL_Surface* s_;
+};
+
+}  // namespace
+
+Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned) {}
+
+Surface::Surface(int width, int height, Kind kind) {
+    if (width < 0 || height < 0) {
+        throw std::runtime_error("surface size " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " is negative");
+    }
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, sdl_format_of(kind));
+    if (!surface_) throw std::runtime_error(std::string("cannot create a surface: ") + SDL_GetError());
+    owned_ = true;
+    // A fresh SDL surface is zeroed: opaque black, or fully transparent with per-pixel alpha; an
+    // alpha surface blends from the start, an opaque one is copied.
+    SDL_SetSurfaceBlendMode(surface_, kind == Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+Surface Surface::view(SDL_Surface* surface) { return Surface(surface, false); }
+
+Surface Surface::adopt(SDL_Surface* surface) {
+    if (!surface) throw std::runtime_error(std::string("no surface: ") + SDL_GetError());
+    return Surface(surface, true);
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : label(std::move(other.label)), surface_(other.surface_), owned_(other.owned_) {
+    other.surface_ = nullptr;
+    other.owned_ = false;
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    if (this != &other) {
+        release();
+        label = std::move(other.label);
+        surface_ = other.surface_;
+        owned_ = other.owned_;
+        other.surface_ = nullptr;
+        other.owned_ = false;
+    }
+    return *this;
+}
+
+Surface::~Surface() { release(); }
+
+void Surface::release() {
+    if (owned_ && surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    owned_ = false;
+}
+
+int Surface::width() const { return surface_ ? surface_->w : 0; }
+int Surface::height() const { return surface_ ? surface_->h : 0; }
+
+Surface::Kind Surface::kind() const {
+    return surface_ && surface_->format->Amask != 0 ? Kind::PerPixelAlpha : Kind::Opaque;
+}
+
+Surface::Layout Surface::layout() const {
+    if (!surface_) return Layout::Other;
+    switch (surface_->format->format) {
+        case SDL_PIXELFORMAT_XRGB8888:
+            return Layout::Xrgb32;
+        case SDL_PIXELFORMAT_ARGB8888:
+            return Layout::Argb32;
+        default:
+            return Layout::Other;
+    }
+}
+
+std::uint8_t* Surface::pixels() { return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr; }
+const std::uint8_t* Surface::pixels() const {
+    return surface_ ? static_cast<const std::uint8_t*>(surface_->pixels) : nullptr;
+}
+int Surface::pitch() const { return surface_ ? surface_->pitch : 0; }
+
+void Surface::fill(Color c) {
+    if (!surface_) return;
+    SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
+}
+
+void Surface::fill_rect(int x, int y, int w, int h, Color c) {
+    if (!surface_ || w <= 0 || h <= 0) return;
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(surface_, &r, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
+}
+
+void Surface::blit(const Surface& src, int x, int y) {
+    if (!surface_ || !src.surface_ || src.width() == 0 || src.height() == 0) return;
+    SDL_Rect r{x, y, src.width(), src.height()};
+    if (SDL_BlitSurface(src.surface_, nullptr, surface_, &r) != 0) {
+        throw std::runtime_error(std::string("blit failed: ") + SDL_GetError());
+    }
+}
+
+void Surface::set_alpha_mod(std::uint8_t alpha) {
+    if (!surface_) return;
+    SDL_SetSurfaceAlphaMod(surface_, alpha);
+    // SDL applies the alpha modulation only while blending; an opaque surface is otherwise copied.
+    if (kind() == Kind::Opaque) {
+        SDL_SetSurfaceBlendMode(surface_, alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    }
+}
+
+std::uint8_t Surface::alpha_mod() const {
+    Uint8 a = 255;
+    if (surface_) SDL_GetSurfaceAlphaMod(surface_, &a);
+    return a;
+}
+
+Color Surface::get_pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {
+        throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside a " +
+                                std::to_string(width()) + "x" + std::to_string(height()) + " surface");
+    }
+    PixelLock lock(surface_);
+    const int bpp = surface_->format->BytesPerPixel;
+    const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * bpp;
+    Uint32 value = 0;
+    switch (bpp) {
+        case 1:
+            value = *p;
+            break;
+        case 2: {
+            Uint16 v;
+            std::memcpy(&v, p, 2);
+            value = v;
+            break;
+        }
+        case 3:
+            value = SDL_BYTEORDER == SDL_BIG_ENDIAN ? (p[0] << 16 | p[1] << 8 | p[2])
+                                                    : (p[0] | p[1] << 8 | p[2] << 16);
+            break;
+        default:
+            std::memcpy(&value, p, 4);
+            break;
+    }
+    Color c;
+    SDL_GetRGBA(value, surface_->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+void Surface::save_png(const std::filesystem::path& path) const {
+    auto fail = [&](const std::string& why) {
+        throw std::runtime_error("cannot write PNG " + path.string() + ": " + why);
+    };
+    if (!surface_) fail("no surface");
+    const bool alpha = kind() == Kind::PerPixelAlpha;
+    CairoSurface image(
+        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width(), height()));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+        fail(cairo_status_to_string(cairo_surface_status(image.get())));
+    }
+    cairo_surface_flush(image.get());
+    if (width() > 0 && height() > 0) {
+        PixelLock lock(surface_);
+        unsigned char* dst = cairo_image_surface_get_data(image.get());
+        const int dst_pitch = cairo_image_surface_get_stride(image.get());
+        // Cairo keeps alpha premultiplied; SDL keeps it straight.
+        const int rc =
+            alpha ? SDL_PremultiplyAlpha(width(), height(), surface_->format->format, surface_->pixels,
+                                         surface_->pitch, SDL_PIXELFORMAT_ARGB8888, dst, dst_pitch)
+                  : SDL_ConvertPixels(width(), height(), surface_->format->format, surface_->pixels,
+                                      surface_->pitch, SDL_PIXELFORMAT_XRGB8888, dst, dst_pitch);
+        if (rc != 0) fail(SDL_GetError());
+    }
+    cairo_surface_mark_dirty(image.get());
+    const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) fail(cairo_status_to_string(status));
+}
+
+Surface Surface::load_png(const std::filesystem::path& path) {
+    CairoSurface image(cairo_image_surface_create_from_png(path.c_str()));
+    const cairo_status_t status = cairo_surface_status(image.get());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error("cannot read PNG " + path.string() + ": " + cairo_status_to_string(status));
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(image.get());
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+        throw std::runtime_error("cannot read PNG " + path.string() + ": unsupported pixel format");
+    }
+    const bool alpha = format == CAIRO_FORMAT_ARGB32;
+    const int w = cairo_image_surface_get_width(image.get());
+    const int h = cairo_image_surface_get_height(image.get());
+    Surface out(w, h, alpha ? Kind::PerPixelAlpha : Kind::Opaque);
+    cairo_surface_flush(image.get());
+    const unsigned char* src = cairo_image_surface_get_data(image.get());
+    const int src_pitch = cairo_image_surface_get_stride(image.get());
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(src + y * src_pitch);
+        auto* row = reinterpret_cast<std::uint32_t*>(out.pixels() + y * out.pitch());
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = in[x];
+            const std::uint32_t a = alpha ? p >> 24 : 255;
+            if (alpha && a != 0 && a != 255) {
+                auto unpremultiply = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
+                p = a << 24 | unpremultiply(p >> 16 & 0xff) << 16 | unpremultiply(p >> 8 & 0xff) << 8 |
+                    unpremultiply(p & 0xff);
+            }
+            row[x] = alpha ? p : (p & 0x00ffffff);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,616 @@
+#include "platform/SurfaceCanvas.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Surface.h"
+
+namespace {
+
+// Cairo keeps path coordinates in 24.8 fixed point; beyond about 2^23 they wrap. The map at the
+// highest zoom stays two orders of magnitude below this, so only odd input is ever cut down here.
+constexpr double kCairoSafe = 1 << 22;
+
+// Whole-pixel box [x0, x1) x [y0, y1).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+bool finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool all_finite(const Polygon& points) { return std::all_of(points.begin(), points.end(), finite); }
+
+bool within_cairo_range(const Polygon& points) {
+    return std::all_of(points.begin(), points.end(), [](const Point& p) {
+        return std::abs(p.x) < kCairoSafe && std::abs(p.y) < kCairoSafe;
+    });
+}
+
+// The pixels the points' box (grown by `grow`) touches, cut to a w x h surface. Points must be finite.
+PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
+    double min_x = points.front().x, max_x = min_x, min_y = points.front().y, max_y = min_y;
+    for (const Point& p : points) {
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_y = std::max(max_y, p.y);
+    }
+    PixelBox box;
+    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
+    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
+    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
+    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
+    return box;
+}
+
+// Sutherland-Hodgman against [lo_x, hi_x] x [lo_y, hi_y]; only used to bring absurd coordinates back
+// into the range Cairo can take, so the few extra edges it makes along the border do not matter.
+Polygon clip_ring(const Polygon& ring, double lo_x, double lo_y, double hi_x, double hi_y) {
+    Polygon current = ring;
+    Polygon next;
+    for (int edge = 0; edge < 4 && !current.empty(); ++edge) {
+        auto inside = [&](const Point& p) {
+            switch (edge) {
+                case 0:
+                    return p.x >= lo_x;
+                case 1:
+                    return p.x <= hi_x;
+                case 2:
+                    return p.y >= lo_y;
+                default:
+                    return p.y <= hi_y;
+            }
+        };
+        auto cross = [&](const Point& a, const Point& b) {
+            const bool vertical_edge = edge < 2;
+            const double at = edge == 0 ? lo_x : edge == 1 ? hi_x : edge == 2 ? lo_y : hi_y;
+            if (vertical_edge) {
+                const double t = (at - a.x) / (b.x - a.x);
+                return Point{at, a.y + (b.y - a.y) * t};
+            }
+            const double t = (at - a.y) / (b.y - a.y);
+            return Point{a.x + (b.x - a.x) * t, at};
+        };
+        next.clear();
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const Point& a = current[i];
+            const Point& b = current[(i + 1) % current.size()];
+            const bool a_in = inside(a), b_in = inside(b);
+            if (a_in) next.push_back(a);
+            if (a_in != b_in) next.push_back(cross(a, b));
+        }
+        std::swap(current, next);
+    }
+    return current;
+}
+
+// Liang-Barsky: cuts the segment to the rectangle; false when nothing of it lies inside. Works on half
+// differences so that ends near the double limit do not overflow, and puts the cut ends firmly inside
+// the rectangle: for absurd coordinates rounding may leave them a little off, and the callers loop
+// over the pixels between them.
+bool clip_segment(Point& a, Point& b, double lo_x, double lo_y, double hi_x, double hi_y) {
+    const double hdx = b.x * 0.5 - a.x * 0.5, hdy = b.y * 0.5 - a.y * 0.5;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-hdx, hdx, -hdy, hdy};
+    const double q[4] = {(a.x - lo_x) * 0.5, (hi_x - a.x) * 0.5, (a.y - lo_y) * 0.5, (hi_y - a.y) * 0.5};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    auto at = [&](double t) { return Point{a.x + (t * hdx) * 2, a.y + (t * hdy) * 2}; };
+    Point start = t0 == 0 ? a : at(t0);
+    Point end = t1 == 1 ? b : at(t1);
+    if (!finite(start) || !finite(end)) return false;
+    auto inside = [&](Point& pt) {
+        pt.x = std::clamp(pt.x, lo_x, hi_x);
+        pt.y = std::clamp(pt.y, lo_y, hi_y);
+    };
+    inside(start);
+    inside(end);
+    a = start;
+    b = end;
+    return true;
+}
+
+// Only run-length-encoded surfaces need locking; the game makes none, but a window surface might.
+class PixelLock {
+ public:
+    explicit PixelLock(const Surface& s) : s_(s.sdl() && SDL_MUSTLOCK(s.sdl()) ? s.sdl() : nullptr) {
+        if (s_ && SDL_LockSurface(s_) != 0)
+            throw std::runtime_error(std::string("SDL_LockSurface: ") + SDL_GetError());
+    }
+    ~PixelLock() {
+        if (s_) SDL_UnlockSurface(s_);
+    }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+
+ private:
+    SDL_Surface* s_;
+};
+
+// Straight-alpha "over" of the colour at `alpha` (its own alpha times coverage, 0..255) onto one pixel
+// 0xAARRGGBB. On an Xrgb32 surface the destination counts as opaque and its A byte is left alone.
+inline void blend_pixel(std::uint32_t& pixel, Color c, unsigned alpha, bool has_alpha) {
+    if (alpha == 0) return;
+    const std::uint32_t src = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    if (alpha >= 255) {
+        pixel = has_alpha ? (0xff000000u | src) : ((pixel & 0xff000000u) | src);
+        return;
+    }
+    const unsigned dr = pixel >> 16 & 0xff, dg = pixel >> 8 & 0xff, db = pixel & 0xff;
+    if (!has_alpha) {
+        const unsigned inv = 255 - alpha;
+        const unsigned r = (c.r * alpha + dr * inv + 127) / 255;
+        const unsigned g = (c.g * alpha + dg * inv + 127) / 255;
+        const unsigned b = (c.b * alpha + db * inv + 127) / 255;
+        pixel = (pixel & 0xff000000u) | r << 16 | g << 8 | b;
+        return;
+    }
+    const unsigned da = pixel >> 24;
+    // Weights of source and destination colour, both scaled by 255.
+    const unsigned ws = alpha * 255;
+    const unsigned wd = da * (255 - alpha);
+    const unsigned den = ws + wd;
+    const unsigned r = (c.r * ws + dr * wd + den / 2) / den;
+    const unsigned g = (c.g * ws + dg * wd + den / 2) / den;
+    const unsigned b = (c.b * ws + db * wd + den / 2) / den;
+    const unsigned a = (den + 127) / 255;
+    pixel = a << 24 | r << 16 | g << 8 | b;
+}
+
+// Where direct pixel writes go: `pixels` holds the surface pixel (origin_x, origin_y) first, and the
+// writable pixels are [origin_x, origin_x + width) x [origin_y, origin_y + height).
+struct PixelSink {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int origin_x = 0, origin_y = 0;
+    int width = 0, height = 0;
+    bool has_alpha = false;
+
+    // `coverage` 0..255.
+    void plot(int x, int y, Color c, unsigned coverage) const {
+        x -= origin_x;
+        y -= origin_y;
+        if (x < 0 || y < 0 || x >= width || y >= height || coverage == 0) return;
+        const unsigned alpha = c.a == 255 ? coverage : (c.a * coverage + 127) / 255;
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+        blend_pixel(row[x], c, alpha, has_alpha);
+    }
+};
+
+// floor() for values known to fit an int; the library call would dominate the line loop.
+inline int floor_int(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < i);
+}
+
+// Xiaolin Wu's line without the end-gap weighting: every pixel column (row, for a steep segment)
+// along the major axis gets full coverage, split between the two pixels the line passes between.
+// Coordinates name pixel centres and must lie within a few pixels of the surface (the caller clips).
+// The column of the segment's end point is left to the next segment of the polyline unless
+// `include_end`, so a vertex is drawn once and a chain of short segments (outlines at low zoom) keeps
+// the intensity of one long line instead of darkening or thinning at every joint. The minor
+// coordinate steps in 16.16 fixed point: over the few thousand columns a surface has, the rounding
+// stays far below the 1/256 resolution of the coverage.
+void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y1, Color c,
+                bool include_end) {
+    const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    bool reversed = false;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        reversed = true;
+    }
+    const double dx = x1 - x0;
+    const double gradient = dx == 0 ? 0.0 : (y1 - y0) / dx;
+    int from = floor_int(x0 + 0.5);
+    int to = floor_int(x1 + 0.5);
+    if (!include_end) {
+        if (reversed)
+            ++from;
+        else
+            --to;
+    }
+    if (from > to) return;
+    constexpr double kOne = 65536;
+    std::int64_t y = std::llround((y0 + gradient * (from - x0)) * kOne);
+    const std::int64_t step = std::llround(gradient * kOne);
+    for (int x = from; x <= to; ++x, y += step) {
+        const int yi = static_cast<int>(y >> 16);
+        const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;  // share of the lower pixel
+        if (steep) {
+            sink.plot(yi, x, c, 255 - below);
+            sink.plot(yi + 1, x, c, below);
+        } else {
+            sink.plot(x, yi, c, 255 - below);
+            sink.plot(x, yi + 1, c, below);
+        }
+    }
+}
+
+// One polyline on the surface of size w x h. Segments are cut to the surface (grown by a margin for
+// the antialiased fringe) before rasterising, so a segment far off the surface costs nothing and a
+// long one only as much as its visible stretch; the cut also keeps every pixel index small.
+void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Color c, int w, int h) {
+    const std::size_t n = points.size();
+    const std::size_t segments = closed ? n : n - 1;
+    constexpr double kMargin = 2;
+    for (std::size_t i = 0; i < segments; ++i) {
+        Point a = points[i];
+        Point b = points[(i + 1) % n];
+        if (!finite(a) || !finite(b)) continue;
+        const bool last = i + 1 == segments;
+        auto inside = [&](const Point& p) {
+            return p.x >= -kMargin && p.x <= w + kMargin && p.y >= -kMargin && p.y <= h + kMargin;
+        };
+        if (!(inside(a) && inside(b)) && !clip_segment(a, b, -kMargin, -kMargin, w + kMargin, h + kMargin))
+            continue;
+        // Pixel (i, j) covers [i, i + 1) x [j, j + 1); the line algorithm thinks in pixel centres. An open
+        // line ends on its last point; a closed one's last segment ends where its first began.
+        wu_segment(sink, a.x - 0.5, a.y - 0.5, b.x - 0.5, b.y - 0.5, c, last && !closed);
+    }
+}
+
+void add_path(cairo_t* cr, const Polygon& points, bool closed) {
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    if (closed) cairo_close_path(cr);
+}
+
+void set_source(cairo_t* cr, Color c) {
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
+
+// The pen for strokes of a width: round joins and caps keep sharp corners of highlighted outlines
+// from growing spikes.
+void set_pen(cairo_t* cr, double width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+}
+
+}  // namespace
+
+// A few Cairo contexts on surface pixels, keyed by where and how the pixels lie. A context whose
+// surface has gone is never used again (no live surface matches its key unless it lies on the very
+// same memory with the same geometry, where drawing through it is still right) and is dropped when
+// the cache needs room; Cairo does not touch pixels it was lent when it lets them go.
+class CairoContextCache {
+ public:
+    struct Entry {
+        void* pixels = nullptr;
+        int width = 0, height = 0, pitch = 0;
+        cairo_surface_t* surface = nullptr;
+        cairo_t* cr = nullptr;
+        unsigned long long used = 0;
+    };
+    static constexpr std::size_t kCapacity = 6;
+    std::vector<Entry> entries;
+    unsigned long long clock = 0;
+
+    ~CairoContextCache() {
+        for (Entry& e : entries) release(e);
+    }
+
+    static void release(Entry& e) {
+        cairo_destroy(e.cr);
+        cairo_surface_destroy(e.surface);
+    }
+
+    // A context on RGB24 pixels; nullptr when Cairo cannot take this pitch.
+    cairo_t* rgb24(std::uint8_t* pixels, int width, int height, int pitch) {
+        ++clock;
+        for (Entry& e : entries) {
+            if (e.pixels == pixels && e.width == width && e.height == height && e.pitch == pitch) {
+                e.used = clock;
+                cairo_surface_mark_dirty(e.surface);
+                return e.cr;
+            }
+        }
+        if (pitch % 4 != 0 || pitch < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width))
+            return nullptr;
+        Entry e{pixels, width, height, pitch, nullptr, nullptr, clock};
+        e.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, pitch);
+        e.cr = cairo_create(e.surface);
+        if (cairo_status(e.cr) != CAIRO_STATUS_SUCCESS) {
+            release(e);
+            return nullptr;
+        }
+        if (entries.size() >= kCapacity) {
+            auto oldest = std::min_element(entries.begin(), entries.end(),
+                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            release(*oldest);
+            *oldest = e;
+        } else {
+            entries.push_back(e);
+        }
+        return e.cr;
+    }
+};
+
+namespace {
+
+// What Cairo is to rasterise, in surface pixels: a path, and whether it is filled without
+// antialiasing (fills) or painted antialiased (strokes, discs).
+struct CairoShape {
+    std::function<void(cairo_t*)> build;
+    bool fill = true;
+    bool antialias = false;
+};
+
+void paint(cairo_t* cr, const CairoShape& shape) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_set_antialias(cr, shape.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    // Even-odd, as the click test decides inside and outside, so what shows filled is what a click hits.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    shape.build(cr);
+    if (shape.fill)
+        cairo_fill(cr);
+    else
+        cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// Rasterises the shape's coverage of `box` into `mask` (one byte a pixel, Cairo's A8 stride) and
+// blends the colour through it onto `sink`, whose pixel (box.x0, box.y0) comes first.
+void paint_through_mask(std::vector<std::uint8_t>& mask, const CairoShape& shape, const PixelBox& box,
+                        const PixelSink& sink, Color c) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, box.width());
+    mask.assign(static_cast<std::size_t>(stride) * box.height(), 0);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, box.width(), box.height(), stride);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -box.x0, -box.y0);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    paint(cr, shape);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+
+    for (int y = 0; y < box.height(); ++y) {
+        const std::uint8_t* coverage = mask.data() + static_cast<std::ptrdiff_t>(y) * stride;
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(sink.pixels + static_cast<std::ptrdiff_t>(y) * sink.pitch);
+        for (int x = 0; x < box.width(); ++x) {
+            if (coverage[x] == 0) continue;
+            blend_pixel(row[x], c, (c.a * coverage[x] + 127) / 255, sink.has_alpha);
+        }
+    }
+}
+
+// Runs `draw` on a sink for the target pixels in `box`. Surfaces of our own two layouts are written in
+// place; any other layout gets a transparent Argb32 scratch surface of the box's size, blitted onto
+// the target afterwards (SDL knows how to write every layout).
+void with_sink(Surface& target, const PixelBox& box, const std::function<void(const PixelSink&)>& draw) {
+    if (box.empty()) return;
+    const Surface::Layout layout = target.layout();
+    if (layout == Surface::Layout::Other) {
+        Surface scratch(box.width(), box.height(), Surface::Kind::PerPixelAlpha);
+        PixelSink sink{scratch.pixels(), scratch.pitch(), box.x0, box.y0, box.width(), box.height(), true};
+        draw(sink);
+        target.blit(scratch, box.x0, box.y0);
+        return;
+    }
+    PixelLock lock(target);
+    std::uint8_t* first = target.pixels() + static_cast<std::ptrdiff_t>(box.y0) * target.pitch() + box.x0 * 4;
+    PixelSink sink{
+        first, target.pitch(), box.x0, box.y0, box.width(), box.height(), layout == Surface::Layout::Argb32};
+    draw(sink);
+}
+
+}  // namespace
+
+SurfaceCanvas::SurfaceCanvas() : cairo_(std::make_unique<CairoContextCache>()) {}
+SurfaceCanvas::~SurfaceCanvas() = default;
+
+namespace {
+
+// Shared by every Cairo-drawn operation: Xrgb32 targets take the shape directly, the rest go through
+// a coverage mask so their alpha stays straight.
+void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, Color c,
+                CairoContextCache& cairo, std::vector<std::uint8_t>& mask) {
+    if (box.empty() || c.a == 0) return;
+    if (target.layout() == Surface::Layout::Xrgb32) {
+        PixelLock lock(target);
+        if (cairo_t* cr = cairo.rgb24(target.pixels(), target.width(), target.height(), target.pitch())) {
+            set_source(cr, c);
+            paint(cr, shape);
+            cairo_surface_flush(cairo_get_target(cr));
+            return;
+        }
+    }
+    with_sink(target, box, [&](const PixelSink& sink) { paint_through_mask(mask, shape, box, sink, c); });
+}
+
+}  // namespace
+
+void SurfaceCanvas::fill(Surface& target, Color color) { target.fill(color); }
+
+void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color color) {
+    if (points.size() < 3 || !all_finite(points)) return;
+    const int w = target.width(), h = target.height();
+    const PixelBox box = touched_pixels(points, 1, w, h);
+    if (box.empty()) return;
+    if (within_cairo_range(points)) {
+        draw_shape(target, {[&](cairo_t* cr) { add_path(cr, points, true); }, true, false}, box, color,
+                   *cairo_, mask_);
+        return;
+    }
+    Polygon clipped = clip_ring(points, -1, -1, w + 1, h + 1);
+    if (clipped.size() < 3 || !all_finite(clipped)) return;
+    for (Point& p : clipped) {
+        p.x = std::clamp(p.x, -1.0, w + 1.0);
+        p.y = std::clamp(p.y, -1.0, h + 1.0);
+    }
+    draw_shape(target, {[&](cairo_t* cr) { add_path(cr, clipped, true); }, true, false}, box, color, *cairo_,
+               mask_);
+}
+
+void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color, bool closed) {
+    if (points.size() < 2 || color.a == 0) return;
+    const int w = target.width(), h = target.height();
+    PixelBox box{0, 0, w, h};
+    if (target.layout() == Surface::Layout::Other) {
+        // The scratch surface need only cover what the line can reach.
+        Polygon reachable;
+        for (const Point& p : points)
+            if (finite(p)) reachable.push_back(p);
+        if (reachable.empty()) return;
+        box = touched_pixels(reachable, 2, w, h);
+    }
+    with_sink(target, box, [&](const PixelSink& sink) { wu_polyline(sink, points, closed, color, w, h); });
+}
+
+void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color color, double width,
+                                  bool closed) {
+    if (points.size() < 2 || !all_finite(points) || !std::isfinite(width) || width <= 0) return;
+    const int w = target.width(), h = target.height();
+    const double reach = width / 2 + 2;
+    const PixelBox box = touched_pixels(points, reach, w, h);
+    if (box.empty()) return;
+    if (within_cairo_range(points)) {
+        draw_shape(target,
+                   {[&](cairo_t* cr) {
+                        set_pen(cr, width);
+                        add_path(cr, points, closed);
+                    },
+                    false, true},
+                   box, color, *cairo_, mask_);
+        return;
+    }
+    // Far-flung points: stroke each segment's visible stretch on its own (round caps join them).
+    const std::size_t n = points.size();
+    const std::size_t segments = closed ? n : n - 1;
+    draw_shape(target,
+               {[&](cairo_t* cr) {
+                    set_pen(cr, width);
+                    for (std::size_t i = 0; i < segments; ++i) {
+                        Point a = points[i], b = points[(i + 1) % n];
+                        if (!clip_segment(a, b, -reach, -reach, w + reach, h + reach)) continue;
+                        cairo_move_to(cr, a.x, a.y);
+                        cairo_line_to(cr, b.x, b.y);
+                    }
+                },
+                false, true},
+               box, color, *cairo_, mask_);
+}
+
+void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color color) {
+    if (!finite(center) || !std::isfinite(radius) || radius <= 0) return;
+    const PixelBox box = touched_pixels({center}, radius + 1, target.width(), target.height());
+    if (box.empty()) return;
+    draw_shape(target,
+               {[&](cairo_t* cr) { cairo_arc(cr, center.x, center.y, radius, 0, 2 * std::numbers::pi); },
+                true, true},
+               box, color, *cairo_, mask_);
+}
+
+void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
+    if (rect.w <= 0 || rect.h <= 0) return;
+    if (color.a == 255) {
+        target.fill_rect(rect.x, rect.y, rect.w, rect.h, color);
+        return;
+    }
+    const PixelBox box{std::max(rect.x, 0), std::max(rect.y, 0), std::min(rect.x + rect.w, target.width()),
+                       std::min(rect.y + rect.h, target.height())};
+    with_sink(target, box, [&](const PixelSink& sink) {
+        for (int y = 0; y < box.height(); ++y) {
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(sink.pixels + static_cast<std::ptrdiff_t>(y) * sink.pitch);
+            for (int x = 0; x < box.width(); ++x) blend_pixel(row[x], color, color.a, sink.has_alpha);
+        }
+    });
+}
+
+void SurfaceCanvas::outline_rect(Surface& target, const Rect& rect, Color color, int width) {
+    if (width <= 0 || rect.w <= 0 || rect.h <= 0) return;
+    if (2 * width >= rect.w || 2 * width >= rect.h) {
+        fill_rect(target, rect, color);
+        return;
+    }
+    // Four strips that do not overlap, so a translucent outline is even all round.
+    fill_rect(target, {rect.x, rect.y, rect.w, width}, color);
+    fill_rect(target, {rect.x, rect.y + rect.h - width, rect.w, width}, color);
+    fill_rect(target, {rect.x, rect.y + width, width, rect.h - 2 * width}, color);
+    fill_rect(target, {rect.x + rect.w - width, rect.y + width, width, rect.h - 2 * width}, color);
+}
+
+// Our own compositing for our own layouts: SDL's blitters divide by 256 where the blend asks for 255,
+// which leaves the overlay up to two levels off, and they blend onto a transparent surface as if it
+// were black. Other layouts, and a surface onto itself, go to SDL.
+void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
+    const Surface::Layout to = target.layout(), from = source.layout();
+    if (to == Surface::Layout::Other || from == Surface::Layout::Other || &target == &source) {
+        target.blit(source, x, y);
+        return;
+    }
+    const int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
+    const int sx1 = std::min(source.width(), target.width() - x);
+    const int sy1 = std::min(source.height(), target.height() - y);
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    PixelLock lock_target(target);
+    PixelLock lock_source(source);
+    const bool source_alpha = from == Surface::Layout::Argb32;
+    const bool target_alpha = to == Surface::Layout::Argb32;
+    const unsigned alpha_mod = source.alpha_mod();
+    const int n = sx1 - sx0;
+    for (int sy = sy0; sy < sy1; ++sy) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+                             source.pixels() + static_cast<std::ptrdiff_t>(sy) * source.pitch()) +
+                         sx0;
+        auto* out = reinterpret_cast<std::uint32_t*>(target.pixels() +
+                                                     static_cast<std::ptrdiff_t>(sy + y) * target.pitch()) +
+                    (sx0 + x);
+        if (!source_alpha && alpha_mod == 255) {
+            // An opaque surface is copied; its spare byte means nothing, so the alpha is set outright.
+            if (target_alpha) {
+                for (int i = 0; i < n; ++i) out[i] = in[i] | 0xff000000u;
+            } else {
+                std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
+            }
+            continue;
+        }
+        if (source_alpha) {
+            // The overlay is mostly transparent: find out cheaply whether this row shows anything.
+            std::uint32_t any = 0;
+            for (int i = 0; i < n; ++i) any |= in[i];
+            if (any >> 24 == 0) continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t p = in[i];
+            const unsigned own = source_alpha ? p >> 24 : 255;
+            if (own == 0) continue;
+            const unsigned alpha = (own * alpha_mod + 127) / 255;
+            const Color c{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                          static_cast<std::uint8_t>(p)};
+            blend_pixel(out[i], c, alpha, target_alpha);
+        }
+    }
+}

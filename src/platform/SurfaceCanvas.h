@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Canvas.h"
+
+class CairoContextCache;
+
+// The Canvas that draws on surface pixels.
+//
+// Fills are rasterised by Cairo without antialiasing (they are most of a frame's pixels, and their
+// edges get an antialiased outline); 1-pixel polylines are our own Wu lines blended straight into the
+// pixels; wide strokes and discs, of which a frame has few, are Cairo antialiased.
+//
+// Surfaces keep straight alpha. On an Xrgb32 surface Cairo draws in place. On an Argb32 surface
+// Cairo only rasterises coverage into a mask, and we blend the colour through that mask in straight
+// alpha ourselves: an opaque colour drawn on a transparent overlay then comes out as that colour
+// with alpha 255, and an antialiased edge pixel as that colour with alpha equal to its coverage,
+// which drawing there with Cairo directly (premultiplied) would get wrong. A surface of any other
+// layout (a window surface SDL chose) gets the shape drawn on a transparent Argb32 scratch surface,
+// which SDL then blits onto it. Blits between our two layouts are composited here too, in the same
+// straight-alpha arithmetic (dst + (src - dst) * alpha / 255, rounded), rather than by SDL's blitters.
+//
+// Shapes with too few points for what they are (a fill below 3, a polyline below 2) are skipped:
+// they enclose or trace nothing. Coordinates need not lie on the surface; non-finite ones never
+// reach the rasterisers (a fill or wide stroke holding one is skipped whole, a 1-pixel polyline
+// skips only the segments that touch it).
+class SurfaceCanvas : public Canvas {
+ public:
+    SurfaceCanvas();
+    ~SurfaceCanvas() override;
+    SurfaceCanvas(const SurfaceCanvas&) = delete;
+    SurfaceCanvas& operator=(const SurfaceCanvas&) = delete;
+
+    void fill(Surface& target, Color color) override;
+    void fill_polygon(Surface& target, const Polygon& points, Color color) override;
+    void polyline(Surface& target, const Polygon& points, Color color, bool closed) override;
+    void wide_polyline(Surface& target, const Polygon& points, Color color, double width,
+                       bool closed) override;
+    void disc(Surface& target, Point center, double radius, Color color) override;
+    void fill_rect(Surface& target, const Rect& rect, Color color) override;
+    void outline_rect(Surface& target, const Rect& rect, Color color, int width) override;
+    void blit(Surface& target, const Surface& source, int x, int y) override;
+
+ private:
+    // Cairo contexts on the pixels of recently drawn surfaces, so that a frame's thousands of fills
+    // do not each set one up.
+    std::unique_ptr<CairoContextCache> cairo_;
+    // Coverage mask of the shape being drawn on an Argb32 surface, reused between calls.
+    std::vector<std::uint8_t> mask_;
+};

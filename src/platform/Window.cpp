@@ -1,0 +1,58 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + SDL_GetError()); }
+
+}  // namespace
+
+Window::Window(int width, int height, const std::string& caption) : screen_(Surface::view(nullptr)) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot start SDL video");
+    if (TTF_Init() != 0) {
+        SDL_Quit();
+        fail("cannot start SDL_ttf");
+    }
+    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                               height, SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        std::string why = SDL_GetError();
+        TTF_Quit();
+        SDL_Quit();
+        throw std::runtime_error("cannot open the window: " + why);
+    }
+}
+
+Window::~Window() {
+    // The view points into the window; drop it before SDL frees the window's surface.
+    screen_ = Surface::view(nullptr);
+    SDL_DestroyWindow(window_);
+    TTF_Quit();
+    SDL_Quit();
+}
+
+Surface& Window::surface() {
+    SDL_Surface* current = SDL_GetWindowSurface(window_);
+    if (!current) fail("cannot get the window surface");
+    if (current != screen_.sdl()) screen_ = Surface::view(current);
+    return screen_;
+}
+
+void Window::present() {
+    // Fails only when a resize made the surface stale after surface() was called; that one frame is
+    // dropped and the next one rebinds.
+    SDL_UpdateWindowSurface(window_);
+}
+
+void Window::set_size(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+std::string Window::caption() const { return SDL_GetWindowTitle(window_); }
+
+bool Window::show_error(std::string_view title, std::string_view message) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(),
+                                    std::string(message).c_str(), nullptr) == 0;
+}

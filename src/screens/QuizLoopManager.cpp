@@ -1,0 +1,199 @@
+#include "screens/QuizLoopManager.h"
+
+#include <algorithm>
+
+#include "platform/Canvas.h"
+#include "platform/Font.h"
+#include "platform/Fonts.h"
+#include "platform/InputState.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr Color kButtonFill{120, 100, 100};
+constexpr Color kButtonHover{140, 140, 160};
+constexpr Color kButtonActing{100, 100, 200};
+constexpr int kButtonOutline = 4;
+constexpr int kButtonHeight = 45;
+// Both buttons keep their right edge this far from the window's right edge, whatever their label.
+constexpr int kButtonRightGap = 20;
+constexpr int kButtonPadding = 10;
+constexpr int kModeButtonFromBottom = 50;
+constexpr int kBackButtonFromBottom = 100;
+
+// Until the first answer, the feedback end lies this far ahead of the screen's start (ms). Nothing has
+// been judged yet, so it only matters to naming mode, whose box stays grey either way.
+constexpr std::int64_t kStartFeedbackMs = 5000;
+
+// The layers a test asks; user-drawn areas are asked by the other modes but do not count for a test.
+constexpr std::array<LayerKey, 4> kCountedLayers = {LayerKey::Polygons, LayerKey::Lines, LayerKey::BluePolygons,
+                                                    LayerKey::Points};
+constexpr int kTestEntries = 10;
+
+bool all_lists_empty(const ItemSet& pool) {
+    return std::all_of(pool.begin(), pool.end(), [](const ItemSet::Entry& e) { return e.second.empty(); });
+}
+
+}  // namespace
+
+QuizLoopManager::QuizLoopManager(const ScreenContext& context, MapData& world_map_h, MapData& world_map_m,
+                                 MapData& world_map_s, const ItemSet& quiz_info)
+    : MapView(context, world_map_h, world_map_m, world_map_s),
+      items(quiz_info),
+      font(context.fonts.get("Arial", 30)),
+      highlight_until(static_cast<std::int64_t>(context.input.ticks) + kStartFeedbackMs),
+      tested_terms_pool(quiz_info),
+      next_tested_terms_pool(quiz_info),
+      text_surface(font.render(input_capture.get_text(), kBlack)),
+      answer_surface(transparent_surface(context.screen.width(), context.screen.height())),
+      mode_labels_{font.render(mode_names[0], kBlack), font.render(mode_names[1], kBlack),
+                   font.render(mode_names[2], kBlack)},
+      back_label_(font.render("zpět", kBlack)) {}
+
+Surface QuizLoopManager::transparent_surface(int width, int height) {
+    Surface surface(width, height, Surface::Kind::PerPixelAlpha);
+    surface.fill({0, 0, 0, 0});
+    return surface;
+}
+
+void QuizLoopManager::update() {
+    draw_base_map(false);
+    // No block changes `mode`, so exactly one runs.
+    if (mode == 1) click_on_block();
+    if (mode == 2) naming_block();
+    composite_overlay();
+    ctx.canvas.blit(screen, answer_surface, 0, 0);
+    // The buttons come last so that they lie over the map and over test mode's panel.
+    mode_button();
+    back_button();
+    if (mode_clicked && !ctx.input.left) mode_clicked = false;
+}
+
+void QuizLoopManager::switch_modes(int new_mode) {
+    switch (new_mode) {
+        case 1:
+            mode = 1;
+            screen_offset = {0, 0};
+            break;
+        case 2:
+            mode = 2;
+            input_capture.activate();
+            screen_offset = {0, 0};
+            break;
+        case 3:
+            if (counted_entries() < kTestEntries) {
+                switch_modes(1);
+                break;
+            }
+            // Test mode is not in the game yet, so a set large enough for a test is turned back to
+            // click-on mode as a small one is; test mode takes over here.
+            switch_modes(1);
+            break;
+        default:
+            break;
+    }
+}
+
+int QuizLoopManager::counted_entries() const {
+    std::size_t n = 0;
+    for (LayerKey key : kCountedLayers) n += items.names(key).size();
+    return static_cast<int>(n);
+}
+
+void QuizLoopManager::check_tested_place_and_draw() {
+    if (tested_place) return;
+    if (all_lists_empty(tested_terms_pool)) {
+        tested_terms_pool = next_tested_terms_pool;
+        next_tested_terms_pool = items;
+    }
+    // A set without any name has nothing to ask: the screen shows the map alone rather than drawing
+    // keys for ever.
+    if (all_lists_empty(tested_terms_pool)) return;
+
+    // Drawing among all keys and again while the list is empty makes every non-empty layer equally
+    // likely, however many names it holds.
+    const auto& entries = tested_terms_pool.entries();
+    std::size_t key_index = ctx.random.choice_index(entries.size());
+    while (entries[key_index].second.empty()) key_index = ctx.random.choice_index(entries.size());
+    const LayerKey key = entries[key_index].first;
+
+    ItemSet::Names& names = *tested_terms_pool.find(key);
+    std::string name = names[ctx.random.choice_index(names.size())];
+    names.erase(std::find(names.begin(), names.end(), name));
+    tested_place = TermRef{key, std::move(name)};
+}
+
+const MapData* QuizLoopManager::first_level_holding(const TermRef& term) const {
+    for (int level = map_index; level < static_cast<int>(map_data.size()); ++level)
+        if (map_data[level]->contains(term.layer, term.name)) return map_data[level];
+    return nullptr;
+}
+
+const MapData* QuizLoopManager::finest_level_holding(const TermRef& term) const {
+    const MapData* found = nullptr;
+    for (int level = map_index; level < static_cast<int>(map_data.size()); ++level)
+        if (map_data[level]->contains(term.layer, term.name)) found = map_data[level];
+    return found;
+}
+
+void QuizLoopManager::draw_term(Surface& target, const MapData& level, const TermRef& term,
+                                const TermLook& look) {
+    Canvas& canvas = ctx.canvas;
+    if (term.layer == LayerKey::Points) {
+        if (const PointRecord* point = level.points.find(term.name))
+            canvas.disc(target, scale_point(point->geometry), look.point_radius, look.colour);
+        return;
+    }
+    const ShapeRecord* shape = level.shapes(term.layer)->find(term.name);
+    if (!shape) return;
+    Polygon points;
+    for (const ShapePart& part : shape->geometry) {
+        scale_points(part.points, points);
+        if (term.layer == LayerKey::Lines) {
+            canvas.wide_polyline(target, points, look.colour, look.line_width, false);
+        } else {
+            canvas.fill_polygon(target, points, look.colour);
+            canvas.wide_polyline(target, points, look.outline, look.outline_width, true);
+        }
+    }
+}
+
+bool QuizLoopManager::text_button(const Surface& label, int from_bottom) {
+    const InputState& in = ctx.input;
+    const int W = screen.width();
+    const int H = screen.height();
+    const int w = label.width();
+    const Rect rect{W - w - 2 * kButtonPadding - kButtonRightGap, H - from_bottom, w + 2 * kButtonPadding,
+                    kButtonHeight};
+    ctx.canvas.fill_rect(screen, rect, kButtonFill);
+    ctx.canvas.blit(screen, label, rect.x + kButtonPadding, rect.y + 5);
+
+    bool acts = false;
+    Color outline = kBlack;
+    if (rect.contains(in.mouse_x, in.mouse_y)) {
+        acts = in.left && !mode_clicked;
+        outline = acts ? kButtonActing : kButtonHover;
+    }
+    ctx.canvas.outline_rect(screen, rect, outline, kButtonOutline);
+    if (acts) mode_clicked = true;
+    return acts;
+}
+
+void QuizLoopManager::mode_button() {
+    if (!text_button(mode_labels_[mode - 1], kModeButtonFromBottom)) return;
+    // `mode` is set before switch_modes runs, so a refused test mode ends in click-on mode.
+    if (mode == 1) {
+        mode = 2;
+    } else if (mode == 2) {
+        mode = 3;
+    } else {
+        mode = 1;
+        answer_surface = transparent_surface(screen.width(), screen.height());
+    }
+    switch_modes(mode);
+}
+
+void QuizLoopManager::back_button() {
+    // The rest of the frame still runs; the frame loop makes the new menu afterwards.
+    if (text_button(back_label_, kBackButtonFromBottom)) active = false;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+// A virtual X display (Xvfb) for one test program, and the game running on it, driven with xdotool
+// as a player would drive it.
+class VirtualDisplay {
+   public:
+    VirtualDisplay(int width = 1920, int height = 1080);
+    ~VirtualDisplay();
+    bool ok() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }  // ":N"
+    // Runs a shell command with DISPLAY set to this display; returns its exit status.
+    int run(const std::string& command) const;
+    // Saves the whole screen as PNG.
+    bool screenshot(const std::filesystem::path& png) const;
+
+   private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class GameProcess {
+   public:
+    // Starts the built game in `dir` on `display`; stdout and stderr go to dir/game.log.
+    GameProcess(const VirtualDisplay& display, const std::filesystem::path& dir);
+    ~GameProcess();
+    // Waits for the game's window to be mapped; false on time-out.
+    bool wait_for_window(int seconds = 30);
+    // Waits for the process to end; its exit status, or -1 on time-out or abnormal end.
+    int wait_for_exit(int seconds = 20);
+    std::string log() const;
+
+   private:
+    const VirtualDisplay& display_;
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+};
+
+// A scratch copy of the fixture maps below a fresh folder; removed by the destructor.
+class ScratchGameDir {
+   public:
+    ScratchGameDir();
+    ~ScratchGameDir();
+    const std::filesystem::path& path() const { return dir_; }
+
+   private:
+    std::filesystem::path dir_;
+};
