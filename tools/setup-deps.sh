@@ -11,8 +11,13 @@ debian_packages=(
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xdotool x11-apps imagemagick
-  iso-codes libgeonames-common nodejs npm
+  iso-codes libgeonames-common
 )
+# Node.js may come from elsewhere than Debian (its own packages bundle npm and conflict with
+# Debian's npm), so it is asked for only when the commands are absent.
+if ! command -v npm >/dev/null 2>&1; then
+  debian_packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${debian_packages[@]}"; do

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/PixelLock.h"
+
 namespace {
 
 std::uint32_t sdl_format_of(Surface::Kind kind) {
@@ -19,23 +21,6 @@ struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
-
-// Locks only the surfaces that need it (RLE ones), for the span of a direct pixel access.
-class PixelLock {
- public:
-    explicit PixelLock(SDL_Surface* s) : s_(SDL_MUSTLOCK(s) ? s : nullptr) {
-        if (s_ && SDL_LockSurface(s_) != 0)
-            throw std::runtime_error(std::string("SDL_LockSurface: ") + SDL_GetError());
-    }
-    ~PixelLock() {
-        if (s_) SDL_UnlockSurface(s_);
-    }
-    PixelLock(const PixelLock&) = delete;
-    PixelLock& operator=(const PixelLock&) = delete;
-
- private:
-    SDL_Surface* s_;
-};
 
 }  // namespace
 

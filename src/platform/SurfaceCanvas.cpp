@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/PixelLock.h"
 #include "platform/Surface.h"
 
 namespace {
@@ -132,23 +133,6 @@ bool clip_segment(Point& a, Point& b, double lo_x, double lo_y, double hi_x, dou
     b = end;
     return true;
 }
-
-// Only run-length-encoded surfaces need locking; the game makes none, but a window surface might.
-class PixelLock {
- public:
-    explicit PixelLock(const Surface& s) : s_(s.sdl() && SDL_MUSTLOCK(s.sdl()) ? s.sdl() : nullptr) {
-        if (s_ && SDL_LockSurface(s_) != 0)
-            throw std::runtime_error(std::string("SDL_LockSurface: ") + SDL_GetError());
-    }
-    ~PixelLock() {
-        if (s_) SDL_UnlockSurface(s_);
-    }
-    PixelLock(const PixelLock&) = delete;
-    PixelLock& operator=(const PixelLock&) = delete;
-
- private:
-    SDL_Surface* s_;
-};
 
 // Straight-alpha "over" of the colour at `alpha` (its own alpha times coverage, 0..255) onto one pixel
 // 0xAARRGGBB. On an Xrgb32 surface the destination counts as opaque and its A byte is left alone.
@@ -418,7 +402,7 @@ void with_sink(Surface& target, const PixelBox& box, const std::function<void(co
         target.blit(scratch, box.x0, box.y0);
         return;
     }
-    PixelLock lock(target);
+    PixelLock lock(target.sdl());
     std::uint8_t* first = target.pixels() + static_cast<std::ptrdiff_t>(box.y0) * target.pitch() + box.x0 * 4;
     PixelSink sink{
         first, target.pitch(), box.x0, box.y0, box.width(), box.height(), layout == Surface::Layout::Argb32};
@@ -438,7 +422,7 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
                 CairoContextCache& cairo, std::vector<std::uint8_t>& mask) {
     if (box.empty() || c.a == 0) return;
     if (target.layout() == Surface::Layout::Xrgb32) {
-        PixelLock lock(target);
+        PixelLock lock(target.sdl());
         if (cairo_t* cr = cairo.rgb24(target.pixels(), target.width(), target.height(), target.pitch())) {
             set_source(cr, c);
             paint(cr, shape);
@@ -575,8 +559,8 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
     const int sx1 = std::min(source.width(), target.width() - x);
     const int sy1 = std::min(source.height(), target.height() - y);
     if (sx1 <= sx0 || sy1 <= sy0) return;
-    PixelLock lock_target(target);
-    PixelLock lock_source(source);
+    PixelLock lock_target(target.sdl());
+    PixelLock lock_source(source.sdl());
     const bool source_alpha = from == Surface::Layout::Argb32;
     const bool target_alpha = to == Surface::Layout::Argb32;
     const unsigned alpha_mod = source.alpha_mod();
