@@ -26,5 +26,10 @@ build-test:
 maps:
 	@if [ -d maps ]; then echo "maps/ present, kept"; else ./tools/make-maps.sh; fi
 
+# Builds maps/ anew. The old folder holds the player's own sets and terms: it is moved aside to
+# maps.old-<timestamp>/, never deleted, and only once the new one is complete.
+rebuild-maps:
+	./tools/make-maps.sh --rebuild
+
 clean:
 	rm -rf build

@@ -1,0 +1,354 @@
+// Checks the maps/ folder that the game ships (built by tools/mapbuild, or the small test world laid
+// out in its place): every file in the layout the game reads and writes, every promise the game relies
+// on without checking it, and byte-stable rewrites.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mapdata/JsonReader.h"
+#include "mapdata/JsonValue.h"
+#include "mapdata/JsonWriter.h"
+#include "mapdata/LoadData.h"
+#include "mapdata/MapData.h"
+#include "mapdata/Utf8.h"
+#include "platform/Files.h"
+#include "platform/ResourcePath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The repository's maps/; GG_MAPS_DIR points the test at another folder (a fresh build to look at
+// before it replaces maps/).
+const fs::path kMaps =
+    std::getenv("GG_MAPS_DIR") ? fs::path(std::getenv("GG_MAPS_DIR")) : fs::path(GG_SOURCE_DIR) / "maps";
+
+std::string missing_maps_message() { return kMaps.string() + " is missing: run `make maps` first"; }
+
+// load_data reads "maps/<level>/..." below a root, so the folder must be called maps.
+ResourceRoot maps_root() { return ResourceRoot{kMaps.parent_path()}; }
+
+// The first member name that an object repeats, anywhere in the value, with the path to it.
+std::string find_duplicate_member(const json::Value& v, const std::string& path) {
+    if (v.is_array()) {
+        const json::Array& a = v.as_array();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            std::string found = find_duplicate_member(a[i], path + "[" + std::to_string(i) + "]");
+            if (!found.empty()) return found;
+        }
+    } else if (v.is_object()) {
+        std::set<std::string> seen;
+        for (const auto& [name, member] : v.as_object()) {
+            if (!seen.insert(name).second) return path + ": \"" + name + "\" given twice";
+            std::string found = find_duplicate_member(member, path + "/" + name);
+            if (!found.empty()) return found;
+        }
+    }
+    return {};
+}
+
+std::size_t first_non_ascii(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) > 0x7f) return i;
+    return std::string::npos;
+}
+
+std::vector<std::string> member_names(const json::Value& object) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : object.as_object()) names.push_back(name);
+    return names;
+}
+
+bool is_xy(const json::Value& v) {
+    return v.is_array() && v.as_array().size() == 2 && v.as_array()[0].is_number() &&
+           v.as_array()[1].is_number();
+}
+
+// Faults of one shape record, each a line naming the term and the part.
+void check_shape_record(const std::string& term, const json::Value& record, bool lines,
+                        std::vector<std::string>& faults) {
+    auto fault = [&](const std::string& what) { faults.push_back("\"" + term + "\": " + what); };
+    if (!record.is_object()) return fault("record is not an object");
+    const json::Value* geometry = record.find("geometry");
+    if (!geometry || !geometry->is_array() || geometry->as_array().empty())
+        return fault("\"geometry\" is not a non-empty array of parts");
+    std::size_t index = 0;
+    for (const json::Value& part : geometry->as_array()) {
+        std::string at = "part " + std::to_string(index++) + ": ";
+        if (!part.is_object()) {
+            fault(at + "not an object");
+            continue;
+        }
+        std::vector<std::string> keys = member_names(part);
+        if (keys.size() < 2 || keys[0] != "points" || keys[1] != "bbox")
+            fault(at + "keys do not start with \"points\", \"bbox\"");
+        const json::Value* points = part.find("points");
+        const json::Value* bbox = part.find("bbox");
+        if (!points || !points->is_array() || !bbox || !bbox->is_array()) {
+            fault(at + "\"points\" or \"bbox\" is not an array");
+            continue;
+        }
+        const json::Array& pts = points->as_array();
+        std::size_t needed = lines ? 2 : 3;
+        if (pts.size() < needed)
+            fault(at + std::to_string(pts.size()) + " points; a " + (lines ? "line" : "ring") + " needs " +
+                  std::to_string(needed));
+        double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+        bool all_xy = true;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            if (!is_xy(pts[i])) {
+                all_xy = false;
+                break;
+            }
+            double x = pts[i].as_array()[0].as_double();
+            double y = pts[i].as_array()[1].as_double();
+            min_x = std::min(min_x, x), min_y = std::min(min_y, y);
+            max_x = std::max(max_x, x), max_y = std::max(max_y, y);
+            if (std::abs(x) > 200 || std::abs(y) > 200) fault(at + "point outside the map square (±200)");
+            if (i > 0) {
+                // An edge wider than half the map sweeps across the world; only the closing edge of a
+                // polar ring runs along the map's bottom or top.
+                double px = pts[i - 1].as_array()[0].as_double(), py = pts[i - 1].as_array()[1].as_double();
+                bool along_pole = std::abs(y) >= 90 && std::abs(py) >= 90;
+                if (std::abs(x - px) > 180 && !along_pole) fault(at + "an edge sweeps across the map");
+            }
+        }
+        if (!all_xy) {
+            fault(at + "a point is not an [x, y] pair of numbers");
+            continue;
+        }
+        const json::Array& b = bbox->as_array();
+        bool numbers =
+            b.size() == 4 && b[0].is_number() && b[1].is_number() && b[2].is_number() && b[3].is_number();
+        if (!numbers || b[0].as_double() != min_x || b[1].as_double() != min_y || b[2].as_double() != max_x ||
+            b[3].as_double() != max_y)
+            fault(at + "\"bbox\" is not the bounding box of its points");
+    }
+}
+
+void check_point_record(const std::string& term, const json::Value& record,
+                        std::vector<std::string>& faults) {
+    auto fault = [&](const std::string& what) { faults.push_back("\"" + term + "\": " + what); };
+    if (!record.is_object()) return fault("record is not an object");
+    std::vector<std::string> keys = member_names(record);
+    if (keys.size() < 3 || keys[0] != "geometry" || keys[1] != "rank" || keys[2] != "capital")
+        fault("keys do not start with \"geometry\", \"rank\", \"capital\"");
+    const json::Value* geometry = record.find("geometry");
+    if (!geometry || !is_xy(*geometry))
+        fault("\"geometry\" is not an [x, y] pair of numbers");
+    else if (std::abs(geometry->as_array()[0].as_double()) > 200 ||
+             std::abs(geometry->as_array()[1].as_double()) > 200)
+        fault("outside the map square (±200)");
+    const json::Value* rank = record.find("rank");
+    if (!rank || !rank->is_number()) fault("\"rank\" is not a number");
+    const json::Value* capital = record.find("capital");
+    if (!capital || !capital->is_bool()) fault("\"capital\" is not true or false");
+}
+
+std::string join(const std::vector<std::string>& lines, std::size_t limit = 20) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size() && i < limit; ++i) out += "\n  " + lines[i];
+    if (lines.size() > limit) out += "\n  ... and " + std::to_string(lines.size() - limit) + " more";
+    return out;
+}
+
+// What every file the game writes shares: pure ASCII, no repeated member names, and a rewrite in the
+// file's own layout gives back the very same bytes.
+json::Value read_and_check_text(const fs::path& file, bool indented) {
+    std::string bytes = read_file(file);
+    std::size_t bad = first_non_ascii(bytes);
+    EXPECT_EQ(bad, std::string::npos) << file << ": a byte outside ASCII at offset " << bad;
+    json::Value value = json::parse(bytes, file.string());
+    std::string duplicate = find_duplicate_member(value, "");
+    EXPECT_TRUE(duplicate.empty()) << file << duplicate;
+    std::string rewritten = indented ? json::dump_indented(value) : json::dump_compact(value);
+    EXPECT_TRUE(rewritten == bytes) << file << ": rewriting changes the file (" << bytes.size()
+                                    << " bytes read, " << rewritten.size() << " written)";
+    return value;
+}
+
+struct LayerFile {
+    std::string level;
+    LayerKey key;
+};
+
+void PrintTo(const LayerFile& f, std::ostream* out) { *out << f.level << "/" << layer_file_name(f.key); }
+
+std::string layer_file_test_name(const ::testing::TestParamInfo<LayerFile>& info) {
+    return info.param.level + "_" + std::string(layer_key_name(info.param.key));
+}
+
+std::vector<LayerFile> all_layer_files() {
+    std::vector<LayerFile> files;
+    for (std::string_view level : kLevelFolders)
+        for (LayerKey key : kMaskLayers) files.push_back({std::string(level), key});
+    return files;
+}
+
+class LayerFileTest : public ::testing::TestWithParam<LayerFile> {};
+
+TEST_P(LayerFileTest, HoldsWellFormedTermsAndRewritesToTheSameBytes) {
+    ASSERT_TRUE(fs::is_directory(kMaps)) << missing_maps_message();
+    const LayerFile& p = GetParam();
+    fs::path file = kMaps / p.level / std::string(layer_file_name(p.key));
+    ASSERT_TRUE(fs::is_regular_file(file)) << file << " is missing";
+    json::Value table = read_and_check_text(file, /*indented=*/true);
+    ASSERT_TRUE(table.is_object()) << file << ": not a JSON object";
+    std::vector<std::string> faults;
+    for (const auto& [term, record] : table.as_object()) {
+        if (term.empty()) faults.push_back("a term with an empty name");
+        if (p.key == LayerKey::Points)
+            check_point_record(term, record, faults);
+        else
+            check_shape_record(term, record, p.key == LayerKey::Lines, faults);
+    }
+    EXPECT_TRUE(faults.empty()) << file << ": " << faults.size() << " faults" << join(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapFiles, LayerFileTest, ::testing::ValuesIn(all_layer_files()),
+                         layer_file_test_name);
+
+// The names of every layer of the High level, which the catalogue, the quiz sets and the coarser
+// levels must stay within.
+class MapNamesTest : public ::testing::Test {
+ protected:
+    static void SetUpTestSuite() {
+        if (!fs::is_directory(kMaps)) return;
+        high_ = new MapData(load_data(maps_root(), "High_quality"));
+    }
+    static void TearDownTestSuite() {
+        delete high_;
+        high_ = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(high_, nullptr) << missing_maps_message(); }
+
+    // Names the list holds that High lacks under `key`.
+    static std::vector<std::string> unknown_names(LayerKey key, const json::Value& list,
+                                                  const std::string& where) {
+        std::vector<std::string> unknown;
+        for (const json::Value& name : list.as_array())
+            if (!name.is_string() || !high_->contains(key, name.as_string()))
+                unknown.push_back(where + ": \"" + (name.is_string() ? name.as_string() : "<not a text>") +
+                                  "\"");
+        return unknown;
+    }
+
+    static MapData* high_;
+};
+
+MapData* MapNamesTest::high_ = nullptr;
+
+TEST_F(MapNamesTest, CatalogueListsEveryHighTermAndNothingElse) {
+    fs::path file = kMaps / "terms.json";
+    json::Value catalogue = read_and_check_text(file, /*indented=*/false);
+    ASSERT_TRUE(catalogue.is_object()) << file << ": not a JSON object";
+    std::vector<std::string> faults;
+    std::map<LayerKey, std::set<std::string>> listed;
+    for (const auto& [key_name, list] : catalogue.as_object()) {
+        std::optional<LayerKey> key = layer_key_from_name(key_name);
+        if (!key) {
+            faults.push_back("\"" + key_name + "\" is not a layer key");
+            continue;
+        }
+        if (!list.is_array()) {
+            faults.push_back("\"" + key_name + "\" is not an array");
+            continue;
+        }
+        for (const std::string& u : unknown_names(*key, list, key_name))
+            faults.push_back(u + " is not in High");
+        for (const json::Value& name : list.as_array())
+            if (name.is_string()) listed[*key].insert(name.as_string());
+    }
+    for (const char* needed : {"points", "lines", "new_polygons"})
+        if (!catalogue.find(needed))
+            faults.push_back(std::string("no \"") + needed + "\" key (the term creator appends there)");
+    for (LayerKey key : kAllLayerKeys) {
+        const ShapeTable* shapes = high_->shapes(key);
+        auto check = [&](const std::string& name) {
+            if (!listed[key].contains(name))
+                faults.push_back(std::string(layer_key_name(key)) + ": \"" + name +
+                                 "\" is in High but not in the catalogue");
+        };
+        if (shapes) {
+            for (const auto& [name, record] : *shapes) check(name);
+        } else {
+            for (const auto& [name, record] : high_->points) check(name);
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << file << ": " << faults.size() << " faults" << join(faults);
+}
+
+TEST_F(MapNamesTest, EveryQuizSetAsksOnlyHighTerms) {
+    fs::path folder = kMaps / "learning_sets";
+    ASSERT_TRUE(fs::is_directory(folder)) << folder << " is missing";
+    std::size_t sets = 0;
+    for (const std::string& file_name : list_directory(folder)) {
+        if (!file_name.ends_with(".json")) continue;
+        ++sets;
+        fs::path file = folder / file_name;
+        json::Value set = read_and_check_text(file, /*indented=*/false);
+        std::vector<std::string> faults;
+        std::string name = file_name.substr(0, file_name.size() - 5);
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < name.size(); ++characters)
+            if (decode_utf8(name, i) == kInvalidUtf8) {
+                faults.push_back("the file name is not UTF-8");
+                break;
+            }
+        if (characters > 24) faults.push_back("the set name has more than 24 characters");
+        const json::Value* continent = set.is_object() ? set.find("Continent") : nullptr;
+        const json::Value* items = set.is_object() ? set.find("items") : nullptr;
+        if (!continent || !continent->is_string()) faults.push_back("no text \"Continent\"");
+        if (!items || !items->is_object()) {
+            faults.push_back("no object \"items\"");
+        } else {
+            std::size_t asked = 0;
+            for (const auto& [key_name, list] : items->as_object()) {
+                std::optional<LayerKey> key = layer_key_from_name(key_name);
+                if (!key || !list.is_array()) {
+                    faults.push_back("\"" + key_name + "\" is not a layer key with an array");
+                    continue;
+                }
+                asked += list.as_array().size();
+                for (const std::string& u : unknown_names(*key, list, key_name))
+                    faults.push_back(u + " is not in High");
+            }
+            // Test mode counts these four lists before it starts.
+            for (const char* needed : {"polygons", "lines", "blue_polygons", "points"})
+                if (!items->find(needed)) faults.push_back(std::string("no \"") + needed + "\" list");
+            if (asked == 0) faults.push_back("asks no term");
+        }
+        EXPECT_TRUE(faults.empty()) << file << ": " << join(faults);
+    }
+    EXPECT_GT(sets, 0u) << folder << " holds no quiz set";
+}
+
+TEST_F(MapNamesTest, CoarserLevelsHoldOnlyHighNames) {
+    for (std::string_view level : {kLevelFolders[0], kLevelFolders[1]}) {
+        MapData coarse = load_data(maps_root(), level);
+        std::vector<std::string> faults;
+        for (LayerKey key : kAllLayerKeys) {
+            auto check = [&](const std::string& name) {
+                if (!high_->contains(key, name))
+                    faults.push_back(std::string(layer_key_name(key)) + ": \"" + name + "\"");
+            };
+            if (const ShapeTable* shapes = coarse.shapes(key)) {
+                for (const auto& [name, record] : *shapes) check(name);
+            } else {
+                for (const auto& [name, record] : coarse.points) check(name);
+            }
+        }
+        EXPECT_TRUE(faults.empty()) << level << " holds names High lacks:" << join(faults);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "CountryLocator.h"
+#include "PlanarMath.h"
+#include "TermAssembly.h"
+
+namespace {
+
+Polygon square(double x, double y, double size) {
+    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}};
+}
+
+ShapeTerm piece(const std::string& base, Polygon line) {
+    ShapeTerm t;
+    t.base = base;
+    t.box = bounds(line);
+    t.parts.push_back(std::move(line));
+    return t;
+}
+
+// Two neighbours and an enclave: Westland (0..10), Eastland (10..20), and Midland inside Westland.
+CountryLocator three_countries() {
+    CountryLocator where;
+    where.add("Westland", square(0, 0, 10));
+    where.add("Eastland", square(10, 0, 10));
+    where.add("Midland", square(4, 4, 2));
+    return where;
+}
+
+TEST(CountryLocator, FindsTheInnermostCountryAndTheNearestOneAtSea) {
+    CountryLocator where = three_countries();
+    EXPECT_EQ(where.country_at({2, 2}), "Westland");
+    EXPECT_EQ(where.country_at({5, 5}), "Midland") << "the enclave, not the country round it";
+    EXPECT_EQ(where.country_at({15, 5}), "Eastland");
+    EXPECT_EQ(where.country_at({30, 5}), std::nullopt);
+    EXPECT_EQ(where.nearest_country({25, 5}), "Eastland");
+    // Most of the line's points lie in Eastland.
+    EXPECT_EQ(where.main_country({{{8, 1}, {12, 1}, {14, 1}, {16, 1}, {18, 1}}}), "Eastland");
+}
+
+TEST(AssembleTerms, JoinsNearbyPiecesOfOneNameAndKeepsPiecesOfOtherNamesApart) {
+    CountryLocator where = three_countries();
+    std::vector<std::string> notes;
+    // "Dunaj" comes as two stretches that touch (under two source names, both given the Czech name),
+    // then a stretch that continues within the join distance.
+    std::vector<ShapeTerm> pieces = {piece("Dunaj", {{1, 1}, {3, 1}}), piece("Labe", {{2, 8}, {2, 9}}),
+                                     piece("Dunaj", {{3, 1}, {9, 2}}), piece("Dunaj", {{9.3, 2}, {12, 3}})};
+    std::vector<ShapeTerm> terms = assemble_terms(pieces, 0.5, where, notes);
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_EQ(terms[0].name, "Dunaj");
+    EXPECT_EQ(terms[0].parts.size(), 3u);
+    EXPECT_EQ(terms[0].box.min_x, 1);
+    EXPECT_EQ(terms[0].box.max_x, 12);
+    EXPECT_EQ(terms[1].name, "Labe");
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(AssembleTerms, QualifiesFarApartFeaturesOfOneNameByCountryThenByNumber) {
+    CountryLocator where = three_countries();
+    std::vector<std::string> notes;
+    std::vector<ShapeTerm> pieces = {
+        piece("San Juan", {{1, 1}, {2, 1}}),    // Westland, short
+        piece("San Juan", {{11, 1}, {19, 1}}),  // Eastland
+        piece("San Juan", {{1, 8}, {9, 8.5}}),  // Westland again, longer than the first
+    };
+    std::vector<ShapeTerm> terms = assemble_terms(pieces, 0.5, where, notes);
+    ASSERT_EQ(terms.size(), 3u);
+    // The longer of the two in Westland keeps the plain qualifier.
+    EXPECT_EQ(terms[0].name, "San Juan (Westland, 2)");
+    EXPECT_EQ(terms[1].name, "San Juan (Eastland)");
+    EXPECT_EQ(terms[2].name, "San Juan (Westland)");
+    for (const ShapeTerm& t : terms) EXPECT_EQ(t.base, "San Juan");
+    EXPECT_EQ(notes.size(), 1u);
+}
+
+TEST(UniqueName, NumbersRepeats) {
+    std::set<std::string> taken{"Oka"};
+    EXPECT_EQ(unique_name("Oka", taken), "Oka (2)");
+    EXPECT_EQ(unique_name("Oka", taken), "Oka (3)");
+    EXPECT_EQ(unique_name("Volha", taken), "Volha");
+    EXPECT_TRUE(taken.contains("Oka (3)"));
+}
+
+}  // namespace
