@@ -33,8 +33,9 @@ std::unique_ptr<GameScreens::Creator> GameScreens::make_creator() {
     return std::make_unique<Creator>(ctx_);
 }
 
-std::unique_ptr<GameScreens::TermCreator> GameScreens::make_term_creator(MapData&, MapData&, MapData&) {
-    return std::make_unique<TermCreator>();
+std::unique_ptr<GameScreens::TermCreator> GameScreens::make_term_creator(MapData& high, MapData& medium,
+                                                                         MapData& low) {
+    return std::make_unique<TermCreator>(ctx_, high, medium, low, placeholder_items_);
 }
 
 void GameScreens::reload_catalog(Creator& creator) {

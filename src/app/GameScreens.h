@@ -3,13 +3,13 @@
 #include <memory>
 #include <string_view>
 
-#include "app/PendingScreens.h"
 #include "mapdata/ItemSet.h"
 #include "mapdata/MapData.h"
 #include "screens/CreatorLoopManager.h"
 #include "screens/MenuLoopManager.h"
 #include "screens/QuizLoopManager.h"
 #include "screens/ScreenContext.h"
+#include "screens/Term_Creator_Manager.h"
 
 // The game's screens for the frame loop (see FrameLoop).
 class GameScreens {
@@ -17,7 +17,7 @@ class GameScreens {
     using Menu = MenuLoopManager;
     using Quiz = QuizLoopManager;
     using Creator = CreatorLoopManager;
-    using TermCreator = PendingTermCreator;
+    using TermCreator = Term_Creator_Manager;
 
     explicit GameScreens(const ScreenContext& ctx) : ctx_(ctx) {}
 
@@ -37,4 +37,7 @@ class GameScreens {
 
    private:
     const ScreenContext& ctx_;
+    // What the term creator hands its quiz base, which wants an item set; it lives as long as the
+    // screens do, so every term creator may hold it.
+    ItemSet placeholder_items_;
 };

@@ -26,8 +26,8 @@ constexpr int kBackButtonFromBottom = 100;
 constexpr std::int64_t kStartFeedbackMs = 5000;
 
 // The layers a test asks; user-drawn areas are asked by the other modes but do not count for a test.
-constexpr std::array<LayerKey, 4> kCountedLayers = {LayerKey::Polygons, LayerKey::Lines, LayerKey::BluePolygons,
-                                                    LayerKey::Points};
+constexpr std::array<LayerKey, 4> kCountedLayers = {LayerKey::Polygons, LayerKey::Lines,
+                                                    LayerKey::BluePolygons, LayerKey::Points};
 constexpr int kTestEntries = 10;
 
 bool all_lists_empty(const ItemSet& pool) {

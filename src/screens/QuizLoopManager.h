@@ -28,8 +28,8 @@ class QuizLoopManager : public MapView {
  public:
     // The levels come finest first, as the frame loop holds them. `quiz_info` is read by reference
     // for the screen's whole life; the caller keeps it alive.
-    QuizLoopManager(const ScreenContext& ctx, MapData& world_map_h, MapData& world_map_m, MapData& world_map_s,
-                    const ItemSet& quiz_info);
+    QuizLoopManager(const ScreenContext& ctx, MapData& world_map_h, MapData& world_map_m,
+                    MapData& world_map_s, const ItemSet& quiz_info);
 
     explicit operator bool() const { return active; }
 
@@ -78,9 +78,9 @@ class QuizLoopManager : public MapView {
     // Latch of the answers, shared by the modes. Set at the start, so the left press that chose the
     // set in the menu, still held, is not taken as an answer.
     bool clicked = true;
-    ItemSet tested_terms_pool;       // names still to be asked in this cycle
-    ItemSet next_tested_terms_pool;  // the next cycle: every item again, plus each click-on miss
-    Surface text_surface;            // naming mode's answer as last rendered
+    ItemSet tested_terms_pool;              // names still to be asked in this cycle
+    ItemSet next_tested_terms_pool;         // the next cycle: every item again, plus each click-on miss
+    Surface text_surface;                   // naming mode's answer as last rendered
     Color background_color{150, 150, 170};  // naming mode's answer box
     Surface answer_surface;                 // over the window, per-pixel alpha: test mode's verdicts
 
@@ -97,9 +97,9 @@ class QuizLoopManager : public MapView {
     std::array<Color, 4> outlines_colors{Color{200, 200, 200}, Color{255, 200, 200}, Color{200, 220, 255},
                                          Color{0, 0, 0}};
     std::array<Color, kTestSlots> selected_colors{
-        Color{220, 20, 60},  Color{34, 139, 34},  Color{70, 130, 180}, Color{218, 165, 32},
-        Color{139, 69, 19},  Color{128, 0, 128},  Color{105, 105, 105}, Color{210, 105, 30},
-        Color{0, 128, 128},  Color{176, 196, 222}};
+        Color{220, 20, 60}, Color{34, 139, 34},  Color{70, 130, 180},  Color{218, 165, 32},
+        Color{139, 69, 19}, Color{128, 0, 128},  Color{105, 105, 105}, Color{210, 105, 30},
+        Color{0, 128, 128}, Color{176, 196, 222}};
 
  private:
     void click_on_block();

@@ -86,8 +86,9 @@ bool QuizLoopManager::judge_click(const TermRef& term, const Point& pointer) {
     Polygon points;
     for (const ShapePart& part : shape->geometry) {
         scale_points(part.points, points);
-        const bool reached = term.layer == LayerKey::Lines ? circle_polyline_collision(pointer, kReach, points)
-                                                           : circle_polygon_collision(pointer, kReach, points);
+        const bool reached = term.layer == LayerKey::Lines
+                                 ? circle_polyline_collision(pointer, kReach, points)
+                                 : circle_polygon_collision(pointer, kReach, points);
         if (reached) return true;
     }
     return false;

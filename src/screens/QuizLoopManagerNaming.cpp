@@ -29,7 +29,8 @@ void QuizLoopManager::naming_block() {
     if (tested_place) {
         if (const MapData* level = first_level_holding(*tested_place))
             draw_term(draw_surface, *level, *tested_place,
-                      {kHighlightPointRadius, kHighlightLineWidth, highlight_color, kBlack, kHighlightOutlineWidth});
+                      {kHighlightPointRadius, kHighlightLineWidth, highlight_color, kBlack,
+                       kHighlightOutlineWidth});
     }
 
     // The box takes the size of the text as rendered in the last frame, so a verdict's colour shows

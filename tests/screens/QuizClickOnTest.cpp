@@ -86,16 +86,20 @@ TEST_F(QuizClickOnTest, KeyIsUniformOverNonEmptyLayersAndNameOverEntries) {
                  {LayerKey::Polygons, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
                  {LayerKey::BluePolygons, {}},
                  {LayerKey::Lines, {}}},
-         {LayerKey::Points, "Praha"}, 0.5},
+         {LayerKey::Points, "Praha"},
+         0.5},
         {"three non-empty layers among five",
          ItemSet{{LayerKey::Points, {}},
                  {LayerKey::Polygons, {"A", "B"}},
                  {LayerKey::BluePolygons, {"Balaton"}},
                  {LayerKey::Lines, {}},
                  {LayerKey::NewPolygons, {"Oblast", "X", "Y", "Z"}}},
-         {LayerKey::BluePolygons, "Balaton"}, 1.0 / 3},
+         {LayerKey::BluePolygons, "Balaton"},
+         1.0 / 3},
         {"a name listed twice is twice as likely",
-         ItemSet{{LayerKey::Polygons, {"A", "B", "A"}}}, {LayerKey::Polygons, "A"}, 2.0 / 3},
+         ItemSet{{LayerKey::Polygons, {"A", "B", "A"}}},
+         {LayerKey::Polygons, "A"},
+         2.0 / 3},
     };
     constexpr int kDraws = 4000;
     for (const Case& c : cases) {
@@ -129,7 +133,8 @@ TEST_F(QuizClickOnTest, DrawRemovesTheFirstOccurrenceOfTheAskedName) {
     }
     EXPECT_GT(labe, 50);
     q.check_tested_place_and_draw();
-    EXPECT_EQ(q.tested_terms_pool.names(LayerKey::Lines).size(), 3u) << "an asked term is kept until answered";
+    EXPECT_EQ(q.tested_terms_pool.names(LayerKey::Lines).size(), 3u)
+        << "an asked term is kept until answered";
 }
 
 TEST_F(QuizClickOnTest, PressIsJudgedWithinTenPixelsOfTheAskedTerm) {
@@ -169,7 +174,9 @@ TEST_F(QuizClickOnTest, PressIsJudgedWithinTenPixelsOfTheAskedTerm) {
         EXPECT_EQ(q.clicked_color, c.hit ? kGreen : kRed);
         EXPECT_EQ(q.previous_term, c.term);
         EXPECT_EQ(q.highlight_until, t - 16 + 1000) << "from the frame of the press";
-        EXPECT_EQ(q.next_tested_terms_pool.names(c.term.layer).size(), c.hit ? 1u : 2u);
+        // The release frame began the next cycle: the term, asked again at once, once more after a miss.
+        ASSERT_EQ(q.tested_place, c.term);
+        EXPECT_EQ(q.tested_terms_pool.names(c.term.layer).size(), c.hit ? 0u : 1u);
     }
 }
 
@@ -209,7 +216,8 @@ TEST_F(QuizClickOnTest, MissedCityOffTheSurfaceIsBroughtToTheCentre) {
         if (c.moves) {
             EXPECT_EQ(after.x, 960);
             EXPECT_EQ(after.y, 540);
-            EXPECT_EQ(q.position, (MapView::Pair{900 - (1950 - 960), 900 - (900 - 540)})) << "not clamped yet";
+            EXPECT_EQ(q.position, (MapView::Pair{900 - (1950 - 960), 900 - (900 - 540)}))
+                << "not clamped yet";
         } else {
             EXPECT_EQ(after.x, before.x);
             EXPECT_EQ(after.y, before.y);
@@ -352,8 +360,10 @@ TEST_F(QuizClickOnTest, SetsThatBreakTheDataRulesNeitherLoopNorFail) {
     };
     const Case cases[] = {
         {"no keys", ItemSet{}},
-        {"only empty lists",
-         ItemSet{{LayerKey::Points, {}}, {LayerKey::Polygons, {}}, {LayerKey::BluePolygons, {}}, {LayerKey::Lines, {}}}},
+        {"only empty lists", ItemSet{{LayerKey::Points, {}},
+                                     {LayerKey::Polygons, {}},
+                                     {LayerKey::BluePolygons, {}},
+                                     {LayerKey::Lines, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,9 +384,14 @@ TEST_F(QuizClickOnTest, AskedTermMissingFromTheMapsIsAMissAndDrawsNothing) {
     std::uint32_t t = 0;
     rig.frame(t += 16);
     ASSERT_EQ(q.tested_place, (TermRef{LayerKey::Polygons, "Atlantida"}));
-    rig.click(970, 550, t);
+    rig.input.mouse_x = 970;
+    rig.input.mouse_y = 550;
+    rig.input.left = true;
+    rig.frame(t += 16);
     EXPECT_EQ(q.clicked_color, kRed);
     EXPECT_EQ(q.next_tested_terms_pool.names(LayerKey::Polygons), (ItemSet::Names{"Atlantida", "Atlantida"}));
+    rig.input.left = false;
+    rig.frame(t += 16);
     for (const Call& c : rig.canvas.calls_on(q.draw_surface)) EXPECT_NE(c.color, kRed);
 }
 
@@ -386,7 +401,10 @@ TEST_F(QuizClickOnTest, ModeButtonPressIsJudgedToo) {
     std::uint32_t t = 0;
     rig.frame(t += 16);
     const Call label = rig.canvas.blits_of_text("mód: klikni na").front();
-    rig.click(label.rect.x + 3, label.rect.y + 3, t);
+    rig.input.mouse_x = label.rect.x + 3;
+    rig.input.mouse_y = label.rect.y + 3;
+    rig.input.left = true;
+    rig.frame(t += 16);
     EXPECT_EQ(q.mode, 2);
     EXPECT_EQ(q.previous_term, (TermRef{LayerKey::Points, "Praha"}));
     EXPECT_EQ(q.clicked_color, kRed);

@@ -236,7 +236,8 @@ TEST_F(QuizScreenTest, FrameIsComposedOverlayFirstThenMapThenAnswersThenButtons)
     std::vector<const Surface*> order;
     std::vector<std::pair<int, int>> where;
     for (const Call& c : blits) {
-        if (c.source == &q.highlight_surface || c.source == &q.draw_surface || c.source == &q.answer_surface) {
+        if (c.source == &q.highlight_surface || c.source == &q.draw_surface ||
+            c.source == &q.answer_surface) {
             order.push_back(c.source);
             where.emplace_back(c.rect.x, c.rect.y);
             EXPECT_EQ(c.target, c.source == &q.highlight_surface ? &q.draw_surface : &rig.screen);
@@ -250,10 +251,12 @@ TEST_F(QuizScreenTest, FrameIsComposedOverlayFirstThenMapThenAnswersThenButtons)
     auto answers = std::find_if(on_screen.begin(), on_screen.end(),
                                 [&](const Call& c) { return c.source == &q.answer_surface; });
     ASSERT_NE(answers, on_screen.end());
-    EXPECT_EQ(std::count_if(answers + 1, on_screen.end(), [](const Call& c) { return c.kind == Kind::FillRect; }),
-              2);
-    EXPECT_TRUE(std::none_of(on_screen.begin(), answers,
-                             [](const Call& c) { return c.kind == Kind::FillRect || c.kind == Kind::OutlineRect; }));
+    EXPECT_EQ(
+        std::count_if(answers + 1, on_screen.end(), [](const Call& c) { return c.kind == Kind::FillRect; }),
+        2);
+    EXPECT_TRUE(std::none_of(on_screen.begin(), answers, [](const Call& c) {
+        return c.kind == Kind::FillRect || c.kind == Kind::OutlineRect;
+    }));
 }
 
 TEST_F(QuizScreenTest, ModeButtonIntoClickOnModeHeldIntoTheNextFrameIsAnAnswer) {

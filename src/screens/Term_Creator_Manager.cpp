@@ -1,0 +1,269 @@
+#include "screens/Term_Creator_Manager.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "geometry/Collision.h"
+#include "mapdata/DataError.h"
+#include "mapdata/JsonReader.h"
+#include "mapdata/JsonWriter.h"
+#include "mapdata/PreprocessMapData.h"
+#include "mapdata/TermCatalog.h"
+#include "platform/Canvas.h"
+#include "platform/Files.h"
+#include "platform/Font.h"
+#include "platform/InputState.h"
+
+namespace {
+
+constexpr int kBarHeight = 70;  // window pixels above the map
+constexpr Color kBarFill{160, 160, 170};
+constexpr Color kPreview{0, 255, 255};
+constexpr double kPointPreviewRadius = 5;
+// Surface pixels, so closing a shape feels the same at every zoom.
+constexpr double kCloseReach = 10;
+
+constexpr Color kButtonFill{120, 100, 100};
+constexpr Color kButtonHover{140, 140, 160};
+constexpr Color kButtonActing{100, 100, 200};
+constexpr int kButtonOutline = 4;
+constexpr int kButtonMargin = 10;   // from the window's edges
+constexpr int kButtonPadding = 10;  // between a button's edge and its label
+constexpr int kBackButtonHeight = 45;
+constexpr int kBackButtonRightGap = 20;
+
+constexpr std::string_view kCatalog = "maps/terms.json";
+// Every save goes to the finest level first: a failure part-way leaves the term where a quiz looks
+// for it (clicks are judged against High), never only in a coarser level.
+constexpr std::array<std::string_view, 3> kSaveOrder = {"High_quality", "Medium_quality", "Low_quality"};
+
+int mask_position(LayerKey layer) {
+    return static_cast<int>(std::find(kMaskLayers.begin(), kMaskLayers.end(), layer) - kMaskLayers.begin());
+}
+
+json::Value xy(const Point& p) { return json::Value(json::Array{json::Value(p.x), json::Value(p.y)}); }
+
+}  // namespace
+
+Term_Creator_Manager::Term_Creator_Manager(const ScreenContext& context, MapData& world_map_h,
+                                           MapData& world_map_m, MapData& world_map_s,
+                                           const ItemSet& quiz_info)
+    : QuizLoopManager(context, world_map_h, world_map_m, world_map_s, quiz_info),
+      enter_text(font.render("Potvrdit", kBlack)),
+      back_label_(font.render("zpět", kBlack)) {
+    screen_offset = {0, kBarHeight};
+    input_capture.activate();
+    // The screen comes up in the frame after the set creator's "Nový pojem", usually with that press
+    // still held and the pointer over the map (the button lies where the map now is). That press was
+    // meant for the set creator, so the flag starts cleared: the screen arms once both buttons are up,
+    // and the player's first point is always one they placed here.
+    clicked = false;
+}
+
+Point Term_Creator_Manager::pointer_on_surface() const {
+    return {static_cast<double>(ctx.input.mouse_x - screen_offset[0]),
+            static_cast<double>(ctx.input.mouse_y - screen_offset[1])};
+}
+
+bool Term_Creator_Manager::near_first_point(const Point& surface_pos) const {
+    return !new_term.points.empty() &&
+           circle_point_collision(surface_pos, kCloseReach, scale_point(new_term.points.front()));
+}
+
+TermCreatorResult Term_Creator_Manager::update() {
+    const InputState& in = ctx.input;
+    Canvas& canvas = ctx.canvas;
+
+    draw_base_map(true);
+    handle_left_press();
+    handle_middle_press();
+    if (!in.left && !in.middle) clicked = true;
+    draw_preview();
+
+    canvas.fill(screen, kBarFill);
+    const int W = screen.width();
+    term_name = input_capture.get_text();
+    if (!name_label_ || name_label_text_ != term_name) {
+        name_label_ = font.render(term_name, kBlack);
+        name_label_text_ = term_name;
+    }
+    canvas.blit(screen, *name_label_, static_cast<int>(W / 2.0 - name_label_->width() / 2.0), 10);
+
+    confirm_button();
+    // The set creator takes over in this very frame and draws over the window; the map is not shown.
+    if (back_button()) return {false, changes};
+
+    composite_overlay();
+    return {true, changes};
+}
+
+void Term_Creator_Manager::handle_left_press() {
+    const InputState& in = ctx.input;
+    if (!in.left || !clicked || !in_map_area(in.mouse_x, in.mouse_y)) return;
+    clicked = false;
+    const Point pointer = pointer_on_surface();
+    // Pressing on the first point closes the shape, even one of a single point (it then saves as a
+    // point all the same) and even one already closed.
+    if (near_first_point(pointer)) {
+        new_term.closed = true;
+    } else if (!new_term.closed) {
+        new_term.points.push_back(unscale_point(pointer));
+    }
+}
+
+void Term_Creator_Manager::handle_middle_press() {
+    // On an empty shape the press is not taken, so it does not use up the arming either.
+    if (!ctx.input.middle || !clicked || new_term.points.empty()) return;
+    clicked = false;
+    if (new_term.closed)
+        new_term.closed = false;
+    else
+        new_term.points.pop_back();
+}
+
+void Term_Creator_Manager::draw_preview() {
+    const Polygon& points = new_term.points;
+    if (points.empty()) return;
+    Canvas& canvas = ctx.canvas;
+    if (points.size() == 1) {
+        canvas.disc(draw_surface, scale_point(points.front()), kPointPreviewRadius, kPreview);
+        return;
+    }
+    Polygon on_surface = scale_points(points);
+    if (new_term.closed) {
+        // Two points enclose nothing, so a fill would show nothing at all: the player sees the segment
+        // the area's ring runs along instead, and the save still writes the three-point ring.
+        if (points.size() == 2)
+            canvas.polyline(draw_surface, on_surface, kPreview, false);
+        else
+            canvas.fill_polygon(draw_surface, on_surface, kPreview);
+        return;
+    }
+    const Point pointer = pointer_on_surface();
+    if (near_first_point(pointer)) {
+        canvas.polyline(draw_surface, on_surface, kPreview, true);
+    } else {
+        // The rubber band follows the pointer even off the map area (over the top bar).
+        on_surface.push_back(pointer);
+        canvas.polyline(draw_surface, on_surface, kPreview, false);
+    }
+}
+
+bool Term_Creator_Manager::confirm_button() {
+    const InputState& in = ctx.input;
+    Canvas& canvas = ctx.canvas;
+    const Rect but_rect{kButtonMargin, kButtonMargin, enter_text.width() + 2 * kButtonPadding,
+                        enter_text.height() + kButtonPadding};
+    canvas.fill_rect(screen, but_rect, kButtonFill);
+    canvas.blit(screen, enter_text, but_rect.x + kButtonPadding, but_rect.y + 5);
+
+    bool acts = false;
+    Color outline = kBlack;
+    if (but_rect.contains(in.mouse_x, in.mouse_y)) {
+        acts = in.left;
+        outline = acts ? kButtonActing : kButtonHover;
+    }
+    canvas.outline_rect(screen, but_rect, outline, kButtonOutline);
+
+    // No latch: a held press acts every frame, and after the first frame the shape is empty, so the
+    // later ones write nothing and only empty the name again. A failed save is the exception: the
+    // shape and the name stay for another try, which needs a new press rather than one per frame.
+    if (acts && !save_failed_) {
+        if (save_term()) {
+            new_term = Shape{};
+            input_capture.activate();
+            term_name.clear();
+        } else {
+            save_failed_ = true;
+        }
+    }
+    if (!in.left) save_failed_ = false;
+    return acts;
+}
+
+bool Term_Creator_Manager::back_button() {
+    const InputState& in = ctx.input;
+    Canvas& canvas = ctx.canvas;
+    const int W = screen.width();
+    const int bw = back_label_.width();
+    const Rect rect{W - bw - 2 * kButtonPadding - kBackButtonRightGap, kButtonMargin, bw + 2 * kButtonPadding,
+                    kBackButtonHeight};
+    canvas.fill_rect(screen, rect, kButtonFill);
+    canvas.blit(screen, back_label_, rect.x + kButtonPadding, rect.y + 5);
+
+    bool acts = false;
+    Color outline = kBlack;
+    if (rect.contains(in.mouse_x, in.mouse_y)) {
+        acts = in.left;
+        outline = acts ? kButtonActing : kButtonHover;
+    }
+    canvas.outline_rect(screen, rect, outline, kButtonOutline);
+    return acts;
+}
+
+bool Term_Creator_Manager::save_term() {
+    const Polygon& points = new_term.points;
+    if (points.empty()) return true;
+
+    // The record, as every level will hold it (a new term is not simplified for the coarser ones).
+    LayerKey layer;
+    json::Value record;
+    if (points.size() == 1) {
+        layer = LayerKey::Points;
+        record = json::Object{{"geometry", xy(points.front())}, {"rank", 2}, {"capital", false}};
+    } else {
+        layer = new_term.closed ? LayerKey::NewPolygons : LayerKey::Lines;
+        json::Array geometry;
+        for (const Point& p : points) geometry.push_back(xy(p));
+        // Stored areas repeat their first point; the shape itself stays as drawn until the save is
+        // through, so a failed one leaves it for another try.
+        if (new_term.closed) geometry.push_back(xy(points.front()));
+        record = json::Object{{"geometry", json::Value(std::move(geometry))}};
+        preprocess_map_data(record);
+    }
+
+    // Read everything and make every new text before the first write: a file that cannot be read or
+    // parsed, or a name that cannot be written, then leaves all four files as they were.
+    const std::string file_name(layer_file_name(layer));
+    std::array<std::filesystem::path, 3> layer_paths;
+    std::array<std::string, 3> layer_texts;
+    const std::filesystem::path catalog_path = ctx.root.path(kCatalog);
+    std::string catalog_text;
+    try {
+        for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
+            layer_paths[i] = ctx.root.path("maps/" + std::string(kSaveOrder[i]) + "/" + file_name);
+            json::Value table = json::load_file(layer_paths[i]);
+            if (!table.is_object())
+                throw DataError(layer_paths[i].string() +
+                                ": a layer file must be one object mapping term names to records");
+            table.set(term_name, record);
+            layer_texts[i] = json::dump_indented(table);
+        }
+        TermCatalog catalog = TermCatalog::read(catalog_path);
+        catalog.append(layer, term_name);
+        catalog_text = json::dump_compact(catalog.to_json());
+    } catch (const std::exception& e) {
+        std::cerr << "term not saved: " << e.what() << "\n";
+        return false;
+    }
+
+    // Each write replaces its file whole. If one fails, the files written before it already hold the
+    // term and stay as they are: a layer may then know a term the catalogue does not list yet, which
+    // harms no reader, and another try replaces the record in place rather than adding it twice.
+    try {
+        for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
+            write_file_atomic(layer_paths[i], layer_texts[i]);
+            // The flag says which files changed on disk, so the frame loop reloads them even after a
+            // failure further on.
+            changes[mask_position(layer)] = true;
+        }
+        write_file_atomic(catalog_path, catalog_text);
+    } catch (const FileError& e) {
+        std::cerr << "term not saved: " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/ScreenResults.h"
+#include "geometry/Point.h"
+#include "mapdata/ItemSet.h"
+#include "mapdata/MapData.h"
+#include "platform/Surface.h"
+#include "screens/QuizLoopManager.h"
+#include "screens/ScreenContext.h"
+
+// The term creator: the player draws a point, a line or an area on the map, types its name and
+// confirms, and the term goes into the layer files of all three detail levels and into the term
+// catalogue. A top bar 70 pixels high holds "Potvrdit", the typed name and "zpět"; the map lies
+// below it. The quiz's map view, font, text capture and press flag are reused; its modes are not.
+//
+// The screen never changes the map data it shows: what it saves is seen after the frame loop has
+// reloaded the layer files flagged in `changes`.
+class Term_Creator_Manager : public QuizLoopManager {
+ public:
+    // The shape being drawn: points in map units, in the order placed; `closed` makes them an area.
+    struct Shape {
+        Polygon points;
+        bool closed = false;
+    };
+
+    // `quiz_info` only satisfies the quiz's constructor and must outlive the screen; it is never read
+    // afterwards.
+    Term_Creator_Manager(const ScreenContext& ctx, MapData& world_map_h, MapData& world_map_m,
+                         MapData& world_map_s, const ItemSet& quiz_info);
+
+    // One frame: map with the shape's preview, top bar, mouse handling. keep_going is false in the
+    // frame in which "zpět" is pressed; `changes` carries the flags of every save so far.
+    TermCreatorResult update();
+
+    // Writes the shape under `term_name` into the three levels and the catalogue (an empty shape writes
+    // nothing and counts as done). All files are read and the new texts made before the first write,
+    // and each write replaces its file at once, so a failure leaves every file whole. False (and a
+    // line on stderr naming the file) when a file could not be read, parsed or written; the shape and
+    // the name are not touched either way.
+    bool save_term();
+
+    Shape new_term;
+    std::string term_name;  // UTF-8, as typed; no limit and no check
+    Surface enter_text;     // the "Potvrdit" label
+    // Layer files written so far, in mask order: cities, custom_polygons, lakes, polygons, rivers.
+    ChangeMask changes{};
+
+ private:
+    // The pointer on the map surface (window pixels less the offset).
+    Point pointer_on_surface() const;
+    // Whether a surface position lies within the closing reach of the shape's first point.
+    bool near_first_point(const Point& surface_pos) const;
+    void handle_left_press();
+    void handle_middle_press();
+    void draw_preview();
+    // Both buttons draw themselves and report whether they act in this frame.
+    bool confirm_button();
+    bool back_button();
+
+    Surface back_label_;
+    // The name as last rendered, rendered again only when the text changes.
+    std::optional<Surface> name_label_;
+    std::string name_label_text_;
+    // Set when a save failed while the confirm button was held: the held press tries once, not in
+    // every frame, and the next try needs a new press.
+    bool save_failed_ = false;
+};
