@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "ScreenTestSupport.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,18 +81,11 @@ Color text_colour(const RecordingCanvas::Call& blit) {
 }
 
 // A scratch resource root with a catalogue and a quiz-set folder, and everything a screen needs.
-class CreatorTest : public ::testing::Test {
+class CreatorTest : public SdlTestSuite {
  protected:
-    static void SetUpTestSuite() { window = new Window(320, 240); }  // starts SDL and SDL_ttf
-    static void TearDownTestSuite() {
-        delete window;
-        window = nullptr;
-    }
 
     void SetUp() override {
-        root = fs::temp_directory_path() / ("gg_creator_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = fresh_test_dir("gg_creator_");
         fs::create_directories(sets_dir());
         write(root / "maps" / "terms.json", kCatalogJson);
         ctx.root = ResourceRoot{root};
@@ -173,7 +168,6 @@ class CreatorTest : public ::testing::Test {
     }
     std::vector<RecordingCanvas::Call> outlines() const { return canvas.calls_of(Kind::OutlineRect, screen); }
 
-    static Window* window;
     fs::path root;
     std::error_code ec_;
     Surface screen{1920, 1080, Surface::Kind::Opaque};
@@ -184,7 +178,6 @@ class CreatorTest : public ::testing::Test {
     ScreenContext ctx{screen, canvas, fonts, input, random, ResourceRoot{root}};
     std::unique_ptr<CreatorLoopManager> creator_;
 };
-Window* CreatorTest::window = nullptr;
 
 // ---------------------------------------------------------------------------------------------------
 // Construction

@@ -1,6 +1,8 @@
 #include "screens/MenuLoopManager.h"
 
 #include <gtest/gtest.h>
+
+#include "ScreenTestSupport.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,19 +21,11 @@ using Kind = RecordingCanvas::Kind;
 namespace {
 
 // A quiz-set folder made for one test, and everything a screen needs around it.
-class MenuTest : public ::testing::Test {
+class MenuTest : public SdlTestSuite {
    protected:
-    static void SetUpTestSuite() { window = new Window(320, 240); }  // starts SDL and SDL_ttf
-    static void TearDownTestSuite() {
-        delete window;
-        window = nullptr;
-    }
 
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("gg_menu_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = fresh_test_dir("gg_menu_");
         fs::create_directories(sets_dir());
     }
     void TearDown() override { fs::remove_all(root); }
@@ -52,7 +46,6 @@ class MenuTest : public ::testing::Test {
     // Top of the first entry as drawn in the last update.
     int first_entry_top() { return menu().maps.front().rect.y; }
 
-    static Window* window;
     fs::path root;
     Surface screen{1920, 1080, Surface::Kind::Opaque};
     RecordingCanvas canvas;
@@ -62,7 +55,6 @@ class MenuTest : public ::testing::Test {
     ScreenContext ctx{screen, canvas, fonts, input, random, ResourceRoot{root}};
     std::unique_ptr<MenuLoopManager> menu_;
 };
-Window* MenuTest::window = nullptr;
 
 TEST_F(MenuTest, EntriesShowNameRegionAndCountWithRepeatsCounted) {
     add_set("Střední Evropa.json",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScreenTestSupport.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -133,16 +135,8 @@ struct QuizRig {
     std::unique_ptr<QuizLoopManager> quiz_;
 };
 
-// Every quiz test needs fonts, and so SDL_ttf, which the window starts.
-class QuizTest : public ::testing::Test {
- protected:
-    static void SetUpTestSuite() { window = new Window(320, 240); }
-    static void TearDownTestSuite() {
-        delete window;
-        window = nullptr;
-    }
-    static inline Window* window = nullptr;
-};
+// Every quiz test needs fonts, and so SDL_ttf.
+class QuizTest : public SdlTestSuite {};
 
 // The names of a set as a multiset, per layer: what one cycle must ask.
 inline std::multiset<std::pair<LayerKey, std::string>> entries_of(const ItemSet& set) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "ScreenTestSupport.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,18 +157,11 @@ void chown_tree(const fs::path& dir, uid_t uid) {
 }
 
 // A scratch copy of the fixture maps, the three levels loaded from it, and everything a screen needs.
-class TermCreatorTest : public ::testing::Test {
+class TermCreatorTest : public SdlTestSuite {
  protected:
-    static void SetUpTestSuite() { window = new Window(320, 240); }  // starts SDL and SDL_ttf
-    static void TearDownTestSuite() {
-        delete window;
-        window = nullptr;
-    }
 
     void SetUp() override {
-        root = fs::temp_directory_path() / ("gg_term_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = fresh_test_dir("gg_term_");
         fs::create_directories(root);
         fs::copy(fs::path(GG_FIXTURES_DIR) / "maps", root / "maps", fs::copy_options::recursive);
         ctx.root = ResourceRoot{root};
@@ -270,7 +265,6 @@ class TermCreatorTest : public ::testing::Test {
         return copy;
     }
 
-    static Window* window;
     fs::path root;
     fs::path oracle;
     int copies_ = 0;
@@ -284,7 +278,6 @@ class TermCreatorTest : public ::testing::Test {
     ItemSet placeholder;
     std::unique_ptr<Term_Creator_Manager> tc_;
 };
-Window* TermCreatorTest::window = nullptr;
 
 const std::vector<std::string> kLevels = {"High_quality", "Medium_quality", "Low_quality"};
 
