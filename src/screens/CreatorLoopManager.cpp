@@ -7,6 +7,7 @@
 
 #include "mapdata/LearningSet.h"
 #include "platform/Canvas.h"
+#include "ui/ButtonLook.h"
 #include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/Fonts.h"
@@ -25,9 +26,6 @@ constexpr std::size_t kMaxFileNameBytes = 255;
 
 constexpr int kRowPitch = 40;  // both lists, pixels
 
-constexpr Color kButtonFill{120, 100, 100};
-constexpr Color kHoverOutline{140, 140, 160};
-constexpr Color kPressOutline{100, 100, 200};
 constexpr Color kFieldLight{150, 150, 150};
 constexpr Color kFieldDark{50, 50, 50};
 constexpr Color kChosenHover{150, 0, 0};
@@ -157,10 +155,10 @@ CreatorResult CreatorLoopManager::update() {
     const Surface& term_label = texts_.render(font, "Nový pojem", kBlack);
     canvas.blit(screen, term_label, px(W / 2.0 - term_label.width() / 2.0), px(20 + T + 3 * p + 320));
     if (inside(trm_rect) && left) {
-        canvas.outline_rect(screen, trm_rect, kPressOutline, outline);
+        canvas.outline_rect(screen, trm_rect, kButtonActing, outline);
         return closing({false, true});
     }
-    canvas.outline_rect(screen, trm_rect, inside(trm_rect) ? kHoverOutline : kBlack, outline);
+    canvas.outline_rect(screen, trm_rect, inside(trm_rect) ? kButtonHover : kBlack, outline);
 
     // The chosen terms. A removal waits until the whole list is drawn, so this frame still shows
     // every entry in the row it had (the pressed one white on red).
@@ -248,14 +246,14 @@ CreatorResult CreatorLoopManager::update() {
     canvas.fill_rect(screen, discard_rect, kButtonFill);
     canvas.blit(screen, discard_label, W - lw - 30, H - lh - 15);
     if (inside(discard_rect) && left) {
-        canvas.outline_rect(screen, discard_rect, kPressOutline, 4);
+        canvas.outline_rect(screen, discard_rect, kButtonActing, 4);
         my_objects = empty_items();
         object_text.clear();
         // Otherwise the next update would copy the old search back from the capture.
         if (input_active == 3) input_capture.input_text.clear();
         return closing({false, false});
     }
-    canvas.outline_rect(screen, discard_rect, inside(discard_rect) ? kHoverOutline : kBlack, 4);
+    canvas.outline_rect(screen, discard_rect, inside(discard_rect) ? kButtonHover : kBlack, 4);
 
     // Field selection; no latch, so a held press keeps putting the field's text back.
     if (left) {

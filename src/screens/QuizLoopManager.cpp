@@ -7,13 +7,10 @@
 #include "platform/Fonts.h"
 #include "platform/InputState.h"
 #include "platform/Random.h"
+#include "ui/ButtonLook.h"
 
 namespace {
 
-constexpr Color kButtonFill{120, 100, 100};
-constexpr Color kButtonHover{140, 140, 160};
-constexpr Color kButtonActing{100, 100, 200};
-constexpr int kButtonOutline = 4;
 constexpr int kButtonHeight = 45;
 // Both buttons keep their right edge this far from the window's right edge, whatever their label.
 constexpr int kButtonRightGap = 20;
@@ -165,16 +162,8 @@ bool QuizLoopManager::text_button(const Surface& label, int from_bottom) {
     const int w = label.width();
     const Rect rect{W - w - 2 * kButtonPadding - kButtonRightGap, H - from_bottom, w + 2 * kButtonPadding,
                     kButtonHeight};
-    ctx.canvas.fill_rect(screen, rect, kButtonFill);
-    ctx.canvas.blit(screen, label, rect.x + kButtonPadding, rect.y + 5);
-
-    bool acts = false;
-    Color outline = kBlack;
-    if (rect.contains(in.mouse_x, in.mouse_y)) {
-        acts = in.left && !mode_clicked;
-        outline = acts ? kButtonActing : kButtonHover;
-    }
-    ctx.canvas.outline_rect(screen, rect, outline, kButtonOutline);
+    const bool acts = draw_text_button(ctx.canvas, screen, rect, label, rect.x + kButtonPadding, rect.y + 5,
+                                       in, mode_clicked);
     if (acts) mode_clicked = true;
     return acts;
 }

@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/InputState.h"
+#include "ui/ButtonLook.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ constexpr double kPointPreviewRadius = 5;
 // Surface pixels, so closing a shape feels the same at every zoom.
 constexpr double kCloseReach = 10;
 
-constexpr Color kButtonFill{120, 100, 100};
-constexpr Color kButtonHover{140, 140, 160};
-constexpr Color kButtonActing{100, 100, 200};
-constexpr int kButtonOutline = 4;
 constexpr int kButtonMargin = 10;   // from the window's edges
 constexpr int kButtonPadding = 10;  // between a button's edge and its label
 constexpr int kBackButtonHeight = 45;
@@ -157,16 +154,8 @@ bool Term_Creator_Manager::confirm_button() {
     Canvas& canvas = ctx.canvas;
     const Rect but_rect{kButtonMargin, kButtonMargin, enter_text.width() + 2 * kButtonPadding,
                         enter_text.height() + kButtonPadding};
-    canvas.fill_rect(screen, but_rect, kButtonFill);
-    canvas.blit(screen, enter_text, but_rect.x + kButtonPadding, but_rect.y + 5);
-
-    bool acts = false;
-    Color outline = kBlack;
-    if (but_rect.contains(in.mouse_x, in.mouse_y)) {
-        acts = in.left;
-        outline = acts ? kButtonActing : kButtonHover;
-    }
-    canvas.outline_rect(screen, but_rect, outline, kButtonOutline);
+    const bool acts = draw_text_button(canvas, screen, but_rect, enter_text, but_rect.x + kButtonPadding,
+                                       but_rect.y + 5, in);
 
     // No latch: a held press acts every frame, and after the first frame the shape is empty, so the
     // later ones write nothing and only empty the name again. A failed save is the exception: the
@@ -191,17 +180,7 @@ bool Term_Creator_Manager::back_button() {
     const int bw = back_label_.width();
     const Rect rect{W - bw - 2 * kButtonPadding - kBackButtonRightGap, kButtonMargin, bw + 2 * kButtonPadding,
                     kBackButtonHeight};
-    canvas.fill_rect(screen, rect, kButtonFill);
-    canvas.blit(screen, back_label_, rect.x + kButtonPadding, rect.y + 5);
-
-    bool acts = false;
-    Color outline = kBlack;
-    if (rect.contains(in.mouse_x, in.mouse_y)) {
-        acts = in.left;
-        outline = acts ? kButtonActing : kButtonHover;
-    }
-    canvas.outline_rect(screen, rect, outline, kButtonOutline);
-    return acts;
+    return draw_text_button(canvas, screen, rect, back_label_, rect.x + kButtonPadding, rect.y + 5, in);
 }
 
 bool Term_Creator_Manager::save_term() {
