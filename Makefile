@@ -33,3 +33,10 @@ rebuild-maps:
 
 clean:
 	rm -rf build
+
+# Map loading and base-map drawing figures; see docs/performance.md. Release, without sanitizers.
+BENCHBUILD := build/bench
+bench: setup
+	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DGG_TESTS=OFF -DGG_BENCH=ON >/dev/null
+	cmake --build $(BENCHBUILD) -j$(JOBS) --target map_bench
+	SDL_VIDEODRIVER=dummy ./$(BENCHBUILD)/bench/map_bench $(BENCH_ARGS)

@@ -51,18 +51,6 @@ constexpr const char* kCatalogJson =
     R"("points": ["Praha", "Bratislava", "Černošice", "Brno"], "lines": ["Vltava", "Labe"], )"
     R"("new_polygons": ["ŠUMAVA"]})";
 
-// One key press per character, as the window delivers typing.
-std::vector<std::string> characters(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = 1;
-        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-        out.emplace_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
 std::string repeat(std::string_view s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;

@@ -100,18 +100,6 @@ std::string run_capture(const std::string& command) {
     return out;
 }
 
-// One key press per UTF-8 character, as the window delivers typing.
-std::vector<std::string> characters(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = 1;
-        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-        out.emplace_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
 bool near(const Point& a, const Point& b, double tolerance = 1e-6) {
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
 }

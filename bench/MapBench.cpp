@@ -1,0 +1,109 @@
+// Loading the shipped detail levels and drawing one full-HD quiz frame of the base map at the zooms
+// the player meets first: the world at start, Central Europe on the medium and on the high level.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "mapdata/LoadData.h"
+#include "platform/Event.h"
+#include "platform/Fonts.h"
+#include "platform/InputState.h"
+#include "platform/Random.h"
+#include "platform/Surface.h"
+#include "platform/SurfaceCanvas.h"
+#include "screens/ScreenContext.h"
+#include "view/MapView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const ResourceRoot kRoot{GG_SOURCE_DIR};
+const fs::path kMaps = fs::path(GG_SOURCE_DIR "/maps");
+
+const char* const kLevels[] = {"Low_quality", "Medium_quality", "High_quality"};
+
+std::int64_t level_bytes(const std::string& level) {
+    std::int64_t total = 0;
+    for (const auto& entry : fs::directory_iterator(kMaps / level))
+        if (entry.is_regular_file()) total += static_cast<std::int64_t>(entry.file_size());
+    return total;
+}
+
+void BM_LoadData(benchmark::State& state) {
+    const std::string level = kLevels[state.range(0)];
+    if (!fs::is_directory(kMaps / level)) {
+        state.SkipWithError(("no maps below " + (kMaps / level).string()).c_str());
+        return;
+    }
+    state.SetLabel(level);
+    for (auto _ : state) {
+        MapData data = load_data(kRoot, level);
+        benchmark::DoNotOptimize(data);
+    }
+    state.SetBytesProcessed(state.iterations() * level_bytes(level));
+}
+BENCHMARK(BM_LoadData)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// All three levels stay loaded for every frame benchmark, as the frame loop holds them.
+struct World {
+    World() {
+        low = load_data(kRoot, "Low_quality");
+        medium = load_data(kRoot, "Medium_quality");
+        high = load_data(kRoot, "High_quality");
+    }
+    MapData low, medium, high;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// Zoom steps of the wheel over Prague from the start view: 0 -> scale 7 (low), 6 -> 52.7 (medium),
+// 9 -> 144.6 (high), the way the player gets there.
+void BM_DrawBaseMap(benchmark::State& state) {
+    if (!fs::is_directory(kMaps / "High_quality")) {
+        state.SkipWithError("no maps below the source folder");
+        return;
+    }
+    World& w = world();
+    Surface screen(1920, 1080, Surface::Kind::Opaque);
+    SurfaceCanvas canvas;
+    Fonts fonts;
+    InputState input;
+    Random random(1);
+    ScreenContext ctx{screen, canvas, fonts, input, random, kRoot};
+    MapView view(ctx, w.high, w.medium, w.low);
+
+    const Point prague = view.scale_point(14.42, 50.09);
+    for (int i = 0; i < state.range(0); ++i) {
+        Event e = Event::wheel(1);
+        e.pointer.x = static_cast<int>(prague.x);
+        e.pointer.y = static_cast<int>(prague.y);
+        view.input(e);
+    }
+    for (auto _ : state) {
+        view.draw_base_map(false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["scale"] = view.scale;
+    state.counters["level"] = view.map_index;
+    state.SetLabel(state.range(0) == 0 ? "start view" : "Central Europe");
+}
+BENCHMARK(BM_DrawBaseMap)->Arg(0)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts go through SDL_ttf; without a display the dummy driver keeps it content.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
