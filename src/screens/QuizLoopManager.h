@@ -63,6 +63,11 @@ class QuizLoopManager : public MapView {
     const MapData* finest_level_holding(const TermRef& term) const;
 
     static constexpr int kTestSlots = 10;
+    // An answer's verdict, shared by click-on and naming mode: green when right, red when wrong,
+    // shown for this long (ms).
+    static constexpr Color kRightColor{50, 200, 50};
+    static constexpr Color kWrongColor{200, 60, 60};
+    static constexpr std::int64_t kVerdictMs = 1000;
 
     const ItemSet& items;
     bool active = true;

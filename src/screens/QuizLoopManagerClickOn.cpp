@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr Color kHit{50, 200, 50};
-constexpr Color kMiss{200, 60, 60};
-constexpr std::int64_t kFeedbackMs = 1000;
 // Surface pixels around the pointer within which a press reaches a term.
 constexpr double kReach = 10;
 constexpr double kFeedbackPointRadius = 10;
@@ -43,13 +40,13 @@ void QuizLoopManager::click_on_block() {
         // With nothing to ask (a set without names) a press has nothing to judge.
         if (tested_place) {
             const bool hit = judge_click(*tested_place, Point{double(in.mouse_x), double(in.mouse_y)});
-            highlight_until = now + kFeedbackMs;
+            highlight_until = now + kVerdictMs;
             previous_term = tested_place;
             tested_place.reset();
             if (hit) {
-                clicked_color = kHit;
+                clicked_color = kRightColor;
             } else {
-                clicked_color = kMiss;
+                clicked_color = kWrongColor;
                 // A missed term comes back once more in the next cycle.
                 ItemSet::Names* names = next_tested_terms_pool.find(previous_term->layer);
                 if (names)

@@ -7,10 +7,7 @@
 
 namespace {
 
-constexpr Color kRight{50, 200, 50};
-constexpr Color kWrong{200, 60, 60};
 constexpr Color kBoxAtRest{150, 150, 170};
-constexpr std::int64_t kVerdictMs = 1000;
 constexpr double kHighlightPointRadius = 10;
 constexpr double kHighlightLineWidth = 10;
 constexpr double kHighlightOutlineWidth = 2;
@@ -51,7 +48,7 @@ void QuizLoopManager::naming_block() {
         input_capture.activate();
         // With nothing asked (a set without names) there is nothing to judge.
         if (tested_place) {
-            background_color = to_lower(answer) == to_lower(tested_place->name) ? kRight : kWrong;
+            background_color = to_lower(answer) == to_lower(tested_place->name) ? kRightColor : kWrongColor;
             tested_place.reset();
             highlight_until = now + kVerdictMs;
         }
