@@ -28,6 +28,9 @@ MenuLoopManager::MenuLoopManager(const ScreenContext& ctx_) : ctx(ctx_), new_b(c
         std::cerr << e.what() << "\n";
     }
     for (const auto& entry : entries) {
+        // What a save that was cut short left behind: it may hold a whole set, but it is no set of
+        // its own.
+        if (is_write_temporary(entry)) continue;
         // A file the menu cannot read as a quiz set is left out rather than ending the game: the
         // other sets are still playable.
         try {
