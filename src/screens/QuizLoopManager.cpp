@@ -26,6 +26,9 @@ constexpr std::int64_t kStartFeedbackMs = 5000;
 constexpr std::array<LayerKey, 4> kCountedLayers = {LayerKey::Polygons, LayerKey::Lines,
                                                     LayerKey::BluePolygons, LayerKey::Points};
 constexpr int kTestEntries = 10;
+// In test mode the map surface moves left and down, leaving a strip at the window's right for the
+// ten slots and one at its top for the check and again buttons.
+constexpr MapView::Offset kTestOffset{-400, 100};
 
 bool all_lists_empty(const ItemSet& pool) {
     return std::all_of(pool.begin(), pool.end(), [](const ItemSet::Entry& e) { return e.second.empty(); });
@@ -45,7 +48,9 @@ QuizLoopManager::QuizLoopManager(const ScreenContext& context, MapData& world_ma
       answer_surface(transparent_surface(context.screen.width(), context.screen.height())),
       mode_labels_{font.render(mode_names[0], kBlack), font.render(mode_names[1], kBlack),
                    font.render(mode_names[2], kBlack)},
-      back_label_(font.render("zpět", kBlack)) {}
+      back_label_(font.render("zpět", kBlack)),
+      check_label_(font.render("zkontrolovat", kBlack)),
+      again_label_(font.render("znovu", kBlack)) {}
 
 Surface QuizLoopManager::transparent_surface(int width, int height) {
     Surface surface(width, height, Surface::Kind::PerPixelAlpha);
@@ -58,6 +63,7 @@ void QuizLoopManager::update() {
     // No block changes `mode`, so exactly one runs.
     if (mode == 1) click_on_block();
     if (mode == 2) naming_block();
+    if (mode == 3) test_block();
     composite_overlay();
     ctx.canvas.blit(screen, answer_surface, 0, 0);
     // The buttons come last so that they lie over the map and over test mode's panel.
@@ -78,13 +84,17 @@ void QuizLoopManager::switch_modes(int new_mode) {
             screen_offset = {0, 0};
             break;
         case 3:
-            if (counted_entries() < kTestEntries) {
+            // A set with enough entries may still repeat names so often that ten distinct terms
+            // cannot be drawn; such a test is refused as a small set's is, and the screen ends in
+            // click-on mode (from the mode button and from the again button alike).
+            if (counted_entries() < kTestEntries || !can_fill_quiz()) {
                 switch_modes(1);
                 break;
             }
-            // Test mode is not in the game yet, so a set large enough for a test is turned back to
-            // click-on mode as a small one is; test mode takes over here.
-            switch_modes(1);
+            mode = 3;
+            screen_offset = kTestOffset;
+            input_capture.activate();
+            fill_quiz();
             break;
         default:
             break;

@@ -20,8 +20,9 @@ class Font;
 // The quiz screen: the map view with a quiz on top, in one of three modes (1 click on the named
 // place, 2 type the name of the highlighted place, 3 a ten-question test), a mode button that cycles
 // through them and a back button that ends the screen. Each mode block lives in a source file of its
-// own (QuizLoopManagerClickOn.cpp, QuizLoopManagerNaming.cpp); QuizLoopManager.cpp holds the frame as
-// a whole, the mode switch, the buttons and the term pools that click-on and naming mode share.
+// own (QuizLoopManagerClickOn.cpp, QuizLoopManagerNaming.cpp, QuizLoopManagerTestMode.cpp);
+// QuizLoopManager.cpp holds the frame as a whole, the mode switch, the buttons and the term pools that
+// click-on and naming mode share.
 //
 // The term creator derives from this class and reuses its view and its constructor.
 class QuizLoopManager : public MapView {
@@ -45,6 +46,13 @@ class QuizLoopManager : public MapView {
 
     // The entries a test draws from: every name under the four layers a test asks, repeats counted.
     int counted_entries() const;
+
+    // Whether fill_quiz can draw ten terms, each distinct from every term standing in the slots when
+    // it is drawn; decided before any draw, so a set short of distinct terms never loops.
+    bool can_fill_quiz() const;
+    // Draws the ten questions of a new test and renders the slot texts. Leaves everything as it was
+    // when can_fill_quiz says no.
+    void fill_quiz();
 
     // How a term is drawn over the map: a point as a disc, a line's parts as open polylines, an area's
     // parts filled and then outlined (closed). Surface pixels.
@@ -109,6 +117,18 @@ class QuizLoopManager : public MapView {
  private:
     void click_on_block();
     void naming_block();
+    void test_block();
+    // Test mode's pieces, in the order the test block runs them.
+    void find_on_map_slots();
+    void pick_on_map();
+    void name_it_slots();
+    // A term of a test drawn over the map in `colour`, with the black marker of the selected slot
+    // beneath it when `marked`.
+    void highlight_test_term(const TermRef& term, Color colour, bool marked);
+    void check_answers();
+    void start_new_test();
+    // Window pixels of test slot i (0-9).
+    Rect test_slot(int i) const;
     // Whether the pointer (window pixels) is within reach of the asked term as the High level holds
     // it; an asked city off the map surface is brought to the window's centre on a miss.
     bool judge_click(const TermRef& term, const Point& pointer);
@@ -122,6 +142,8 @@ class QuizLoopManager : public MapView {
     // The labels never change, so they are rendered once.
     std::array<Surface, 3> mode_labels_;
     Surface back_label_;
+    Surface check_label_;
+    Surface again_label_;
     // The asked name on white, rendered again only when the name changes.
     std::optional<Surface> asked_label_;
 };

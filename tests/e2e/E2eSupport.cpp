@@ -1,5 +1,7 @@
 #include "E2eSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,3 +127,14 @@ ScratchGameDir::ScratchGameDir() {
 }
 
 ScratchGameDir::~ScratchGameDir() { fs::remove_all(dir_); }
+
+std::string press_at(int x, int y) {
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+           " mousedown 1 sleep 0.1 mouseup 1 sleep 0.4";
+}
+
+Surface shot(const VirtualDisplay& display, const std::string& name) {
+    const auto png = std::filesystem::path(GG_BINARY_DIR) / name;
+    EXPECT_TRUE(display.screenshot(png)) << png;
+    return Surface::load_png(png);
+}

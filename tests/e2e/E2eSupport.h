@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Surface.h"
+
 // A virtual X display (Xvfb) for one test program, and the game running on it, driven with xdotool
 // as a player would drive it.
 class VirtualDisplay {
@@ -50,3 +52,10 @@ class ScratchGameDir {
    private:
     std::filesystem::path dir_;
 };
+
+// A press as a player makes it: the left button held for a tenth of a second, then released, and a
+// few frames' time before the next step. An xdotool command line for VirtualDisplay::run.
+std::string press_at(int x, int y);
+
+// The whole screen saved as `name` in the build folder, and read back for its pixels.
+Surface shot(const VirtualDisplay& display, const std::string& name);

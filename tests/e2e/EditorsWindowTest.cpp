@@ -30,21 +30,9 @@ constexpr int kSearchFieldY = 323;
 constexpr int kNewTermY = 388;
 constexpr int kSaveY = 999;
 
-// A press as a player makes it, then a few frames' time before the next step.
-std::string press_at(int x, int y) {
-    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-           " mousedown 1 sleep 0.1 mouseup 1 sleep 0.4";
-}
-
 std::string type_text(const std::string& text) {
     // `type` takes every later word as more text, so the pause is a command of its own.
     return "xdotool type --delay 60 '" + text + "' && sleep 0.4";
-}
-
-Surface shot(const VirtualDisplay& display, const std::string& name) {
-    const auto png = fs::path(GG_BINARY_DIR) / name;
-    EXPECT_TRUE(display.screenshot(png)) << png;
-    return Surface::load_png(png);
 }
 
 // The preview line is cyan, one pixel wide and smoothed, so a pixel it covers only in part is cyan

@@ -13,19 +13,6 @@ constexpr Color kSea{100, 100, 255};
 constexpr Color kButtonFill{120, 100, 100};
 constexpr Color kAnswerBox{150, 150, 170};
 
-// A press as a player makes it: the button held for a tenth of a second, then released, and a few
-// frames' time before the next look.
-std::string press_at(int x, int y) {
-    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-           " mousedown 1 sleep 0.1 mouseup 1 sleep 0.4";
-}
-
-Surface shot(const VirtualDisplay& display, const std::string& name) {
-    const auto png = std::filesystem::path(GG_BINARY_DIR) / name;
-    EXPECT_TRUE(display.screenshot(png)) << png;
-    return Surface::load_png(png);
-}
-
 TEST(RealWindow, QuizOpensOnTheMapSwitchesModesAndGoesBackToTheMenu) {
     VirtualDisplay display;
     if (!display.ok()) GTEST_SKIP() << "Xvfb could not start";

@@ -97,8 +97,14 @@ TEST_F(QuizScreenTest, ModeButtonCyclesOncePerPress) {
                  {LayerKey::Lines, {"Labe", "Labe", "Labe"}},
                  {LayerKey::NewPolygons, {"Oblast", "Oblast", "Oblast"}}},
          {2, 1, 2, 1}},
-        // Test mode is not in the game yet: a set that would allow a test is refused as well.
-        {"10 counted entries",
+        {"10 counted entries, all distinct: a test, then click-on mode again",
+         ItemSet{{LayerKey::Points, {"Praha", "Brno", "Daleko", "Vídeň"}},
+                 {LayerKey::Polygons, {"Polsko", "Řecko"}},
+                 {LayerKey::BluePolygons, {"Balaton"}},
+                 {LayerKey::Lines, {"Labe", "Dunaj", "Vltava"}}},
+         {2, 3, 1, 2}},
+        // Enough entries, but ten distinct terms cannot be drawn from them.
+        {"10 counted entries, 7 distinct: no test",
          ItemSet{{LayerKey::Points, {"Praha", "Brno", "Daleko", "Praha"}},
                  {LayerKey::Polygons, {"Polsko", "Řecko"}},
                  {LayerKey::BluePolygons, {"Balaton"}},
@@ -118,7 +124,8 @@ TEST_F(QuizScreenTest, ModeButtonCyclesOncePerPress) {
             rig.input.left = true;
             for (int i = 0; i < 4; ++i) rig.frame(t += 16);  // held: one switch only
             EXPECT_EQ(q.mode, expected);
-            EXPECT_EQ(q.screen_offset, (MapView::Offset{0, 0}));
+            EXPECT_EQ(q.screen_offset,
+                      expected == 3 ? (MapView::Offset{-400, 100}) : (MapView::Offset{0, 0}));
             rig.input.left = false;
             rig.frame(t += 16);
             EXPECT_FALSE(q.mode_clicked);

@@ -71,8 +71,11 @@ inline void fill_world(MapData& level) {
 // Three detail levels, an item set and a quiz screen on them, with the frame's input in the test's
 // hands. Fonts need SDL_ttf, which a window starts (see QuizTest).
 struct QuizRig {
-    explicit QuizRig(ItemSet set, int width = 1920, int height = 1080, std::uint64_t seed = 7)
+    // With `paint_to`, every recorded call is also drawn, for tests that look at pixels.
+    explicit QuizRig(ItemSet set, int width = 1920, int height = 1080, std::uint64_t seed = 7,
+                     Canvas* paint_to = nullptr)
         : screen(width, height, Surface::Kind::Opaque),
+          canvas(paint_to),
           random(seed),
           ctx{screen, canvas, fonts, input, random, ResourceRoot{}},
           items(std::move(set)) {
