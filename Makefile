@@ -34,9 +34,36 @@ rebuild-maps:
 clean:
 	rm -rf build
 
-# Map loading and base-map drawing figures; see docs/performance.md. Release, without sanitizers.
+# The performance figures and their targets; see docs/performance.md. Release, without sanitizers.
+# map_bench times single operations (Google Benchmark; BENCH_ARGS go to it); perf_report measures
+# start-up against Python, the first menu frame, peak memory, a zoom and drag tour and a term-creator
+# save, and ends with a summary of every target (REPORT_ARGS go to it, e.g. "--quick" or "tour save").
 BENCHBUILD := build/bench
 bench: setup
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DGG_TESTS=OFF -DGG_BENCH=ON >/dev/null
-	cmake --build $(BENCHBUILD) -j$(JOBS) --target map_bench
+	cmake --build $(BENCHBUILD) -j$(JOBS) --target map_bench perf_report
 	SDL_VIDEODRIVER=dummy ./$(BENCHBUILD)/bench/map_bench $(BENCH_ARGS)
+	SDL_VIDEODRIVER=dummy ./$(BENCHBUILD)/bench/perf_report $(REPORT_ARGS)
+
+# libFuzzer runs of the file readers (see fuzz/ and docs/reliability.md): clang with ASan and UBSan,
+# each target for FUZZ_SECONDS, one after another. New inputs go to build/fuzz/corpus/<target>
+# (the seeds in fuzz/corpus stay as they are); a finding is saved in build/fuzz/findings/<target>/
+# and belongs, once fixed, in fuzz/regressions/<target>/, which the ordinary tests replay.
+FUZZBUILD := build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := layer_file json_parse json_round_trip quiz_set
+.PHONY: fuzz
+fuzz:
+	@./tools/setup-deps.sh --fuzz
+	cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DGG_TESTS=OFF -DGG_FUZZ=ON >/dev/null
+	cmake --build $(FUZZBUILD) -j$(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZBUILD)/corpus/$$t $(FUZZBUILD)/findings/$$t; \
+		echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+		seeds="fuzz/corpus/$$t"; [ -d fuzz/regressions/$$t ] && seeds="$$seeds fuzz/regressions/$$t"; \
+		./$(FUZZBUILD)/fuzz/fuzz_$$t $(FUZZBUILD)/corpus/$$t $$seeds \
+			-dict=fuzz/json.dict -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZBUILD)/findings/$$t/ || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "findings in:$$failed (see $(FUZZBUILD)/findings/)"; exit 1; fi

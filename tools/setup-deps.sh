@@ -13,6 +13,10 @@ debian_packages=(
   xvfb xdotool x11-apps imagemagick
   iso-codes libgeonames-common
 )
+# `make fuzz` alone needs clang and its libFuzzer runtime; the game and its tests build with gcc.
+if [ "${1:-}" = "--fuzz" ]; then
+  debian_packages+=(clang libclang-rt-14-dev)
+fi
 # Node.js may come from elsewhere than Debian (its own packages bundle npm and conflict with
 # Debian's npm), so it is asked for only when the commands are absent.
 if ! command -v npm >/dev/null 2>&1; then

@@ -14,9 +14,6 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-constexpr std::string_view kNoValue =
-    "expected a JSON value (a number, a text in quotation marks, true, false, null, an array or an object)";
-
 // The raw token of a scalar: a value gives it directly, a document through a result.
 std::string_view raw_token(od::value& v) { return v.raw_json_token(); }
 std::string_view raw_token(od::document& d) {

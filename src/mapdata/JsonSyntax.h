@@ -44,6 +44,10 @@ FirstPassFault locate_unbalanced(std::string_view text);
 // Whether only white space follows `offset`: an error there means the text stops early.
 bool only_space_after(std::string_view text, std::size_t offset);
 
+// Said where a value should start and none does.
+inline constexpr std::string_view kNoValue =
+    "expected a JSON value (a number, a text in quotation marks, true, false, null, an array or an object)";
+
 // Said when the text stops before the value is complete.
 inline constexpr std::string_view kEndsEarly =
     "the text ends before the JSON value is complete (is the file cut short?)";

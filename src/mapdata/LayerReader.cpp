@@ -1,11 +1,18 @@
 #include "mapdata/LayerReader.h"
 
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mapdata/DataError.h"
+#include "mapdata/JsonReader.h"
 #include "mapdata/JsonSyntax.h"
 #include "platform/Files.h"
 
@@ -22,6 +29,11 @@ constexpr std::string_view kPartsShape =
     "\"geometry\" must be an array of parts, each an object with \"points\" and \"bbox\"";
 constexpr std::string_view kPointsShape = "\"points\" must be an array of [x, y] pairs of numbers";
 constexpr std::string_view kBboxShape = "\"bbox\" must be four numbers [min_x, min_y, max_x, max_y]";
+
+// Nesting levels of the values of members we do not use: the file's object is level 1, a record
+// level 2, a part (in a record's "geometry" array) level 4.
+constexpr std::size_t kRecordMemberLevel = 3;
+constexpr std::size_t kPartMemberLevel = 5;
 
 // One pass over one layer file.
 class LayerParse {
@@ -83,6 +95,8 @@ class LayerParse {
                 if (field.value().get_bool().get(record.capital))
                     fail_here("\"capital\" must be true or false");
                 has_capital = true;
+            } else {
+                check_unused(field.value(), kRecordMemberLevel);
             }
         }
         if (!has_geometry) fail_here("the record has no \"geometry\"");
@@ -101,7 +115,10 @@ class LayerParse {
             if (auto error = std::move(result).get(field)) fail_structure(error);
             std::string_view key;
             if (auto error = field.unescaped_key().get(key)) fail_structure(error);
-            if (key != "geometry") continue;
+            if (key != "geometry") {
+                check_unused(field.value(), kRecordMemberLevel);
+                continue;
+            }
             od::array parts;
             if (field.value().get_array().get(parts)) fail_here(kPartsShape);
             record.geometry.clear();
@@ -130,22 +147,102 @@ class LayerParse {
             if (key == "points") {
                 od::array points;
                 if (field.value().get_array().get(points)) fail_here(kPointsShape);
-                part.points.clear();
+                points_.clear();
                 for (auto point_result : points) {
                     od::value point;
                     if (auto error = point_result.get(point)) fail_structure(error);
-                    part.points.push_back(read_xy(point, kPointsShape));
+                    points_.push_back(read_xy(point, kPointsShape));
                 }
+                part.points.assign(points_.begin(), points_.end());
                 has_points = true;
             } else if (key == "bbox") {
                 part.bbox = read_bbox(field.value());
                 has_bbox = true;
+            } else {
+                check_unused(field.value(), kPartMemberLevel);
             }
         }
         std::string which = "part " + std::to_string(number) + " of \"geometry\"";
         if (!has_points) fail_here(which + " has no \"points\"");
         if (!has_bbox) fail_here(which + " has no \"bbox\"");
         return part;
+    }
+
+    // A member we do not use is still read through as the general reader reads it, only not kept:
+    // the term creator re-reads a layer file with that reader before a save, so a file the game loads
+    // must be one it can save into. (simdjson would skip the member without looking inside.) `level`
+    // is the nesting level of the value if it is an array or object, the file's object being level 1.
+    void check_unused(od::value& v, std::size_t level) {
+        od::json_type type;
+        if (v.type().get(type)) fail_here(json::kNoValue);
+        switch (type) {
+            case od::json_type::object: {
+                check_level(level);
+                od::object object;
+                if (auto error = v.get_object().get(object)) fail_structure(error);
+                for (auto result : object) {
+                    od::field field;
+                    if (auto error = std::move(result).get(field)) fail_structure(error);
+                    std::string_view key;
+                    if (auto error = field.unescaped_key().get(key)) fail_structure(error);
+                    check_unused(field.value(), level + 1);
+                }
+                return;
+            }
+            case od::json_type::array: {
+                check_level(level);
+                od::array array;
+                if (auto error = v.get_array().get(array)) fail_structure(error);
+                for (auto result : array) {
+                    od::value element;
+                    if (auto error = result.get(element)) fail_structure(error);
+                    check_unused(element, level + 1);
+                }
+                return;
+            }
+            case od::json_type::number: {
+                std::string_view token = json::trim_json_space(v.raw_json_token());
+                switch (json::read_number_token(token).kind) {
+                    case json::NumberToken::Kind::Invalid:
+                        fail_at(offset_of(token.data()),
+                                "\"" + std::string(token) + "\" is not a valid number");
+                    case json::NumberToken::Kind::OutOfRange:
+                        fail_at(offset_of(token.data()), "the number " + std::string(token) +
+                                                             " is too large for a floating-point number");
+                    default:
+                        return;
+                }
+            }
+            case od::json_type::string: {
+                std::string_view text;
+                if (auto error = v.get_string().get(text))
+                    fail_at(token_offset(v), json::simdjson_error_words(error));
+                return;
+            }
+            case od::json_type::boolean: {
+                bool b = false;
+                if (v.get_bool().get(b))
+                    fail_at(token_offset(v), "not a valid literal (expected true or false)");
+                return;
+            }
+            case od::json_type::null: {
+                bool is_null = false;
+                if (v.is_null().get(is_null) || !is_null)
+                    fail_at(token_offset(v), "not a valid literal (expected null)");
+                return;
+            }
+        }
+        fail_here(json::kNoValue);
+    }
+
+    void check_level(std::size_t level) {
+        if (level > json::kMaxDepth)
+            fail_here("arrays and objects are nested more than " + std::to_string(json::kMaxDepth) +
+                      " levels deep");
+    }
+
+    std::size_t token_offset(od::value& v) {
+        return offset_of(json::trim_json_space(v.raw_json_token()).data());
     }
 
     Point read_xy(od::value& v, std::string_view fault) {
@@ -243,31 +340,83 @@ class LayerParse {
     std::string_view source_;
     od::document* doc_ = nullptr;
     std::string term_;  // the term being read, for messages; empty outside records
+    // A part's points are gathered here and then copied once, at their exact count, into the part: a
+    // level holds a million points in tens of thousands of parts, and growing each part's own vector
+    // would copy them again and again and leave up to half of each allocation unused.
+    std::vector<Point> points_;
 };
 
 std::size_t bom_length(std::string_view text) {
     return text.starts_with(json::kByteOrderMark) ? json::kByteOrderMark.size() : 0;
 }
 
+// `text` must be followed by SIMDJSON_PADDING readable bytes.
 template <class Record>
-LayerTable<Record> parse_padded(od::parser& parser, const simdjson::padded_string& text,
-                                std::string_view source, Record (LayerParse::*read_record)(od::value&)) {
+LayerTable<Record> parse_padded(od::parser& parser, std::string_view text, std::string_view source,
+                                Record (LayerParse::*read_record)(od::value&)) {
     std::size_t skip = bom_length(text);
     simdjson::padded_string_view body(text.data() + skip, text.size() - skip,
                                       text.size() - skip + simdjson::SIMDJSON_PADDING);
     return LayerParse(parser, text, body, skip, source).run<Record>(read_record);
 }
 
-// The file straight into a padded buffer: a copy of a 70 MB text would cost time and memory at
-// every start.
-simdjson::padded_string load_padded(const std::filesystem::path& file) {
-    simdjson::padded_string text;
-    if (simdjson::padded_string::load(file.string()).get(text)) {
-        read_file(file);  // throws the FileError that says why
-        throw FileError("cannot read " + file.string());
+// A layer file's text as simdjson wants it, followed by SIMDJSON_PADDING readable bytes. A regular
+// file is mapped rather than read: the text is then the page cache's own pages, neither copied nor
+// first zeroed into fresh memory, which is a third of the time the High level takes to load. The
+// mapping lies in a zeroed anonymous region that reaches past the file's last page, so the padding
+// is there too. Anything else is read into a padded buffer.
+//
+// The text is read only while the file is parsed. Files are replaced by renaming a new one over them
+// (write_file_atomic), which leaves a mapped old one whole; a file cut short in place by another
+// program during those milliseconds would stop the game with a bus error instead of a message.
+class PaddedText {
+ public:
+    explicit PaddedText(const std::filesystem::path& file) {
+        if (map(file)) return;
+        if (simdjson::padded_string::load(file.string()).get(read_)) {
+            read_file(file);  // throws the FileError that says why
+            throw FileError("cannot read " + file.string());
+        }
+        text_ = std::string_view(read_.data(), read_.size());
     }
-    return text;
-}
+    ~PaddedText() {
+        if (region_ != MAP_FAILED) ::munmap(region_, region_size_);
+    }
+    PaddedText(const PaddedText&) = delete;
+    PaddedText& operator=(const PaddedText&) = delete;
+
+    std::string_view text() const { return text_; }
+
+ private:
+    bool map(const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st;
+        bool mapped = false;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            const auto size = static_cast<std::size_t>(st.st_size);
+            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            region_size_ = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+            region_ = ::mmap(nullptr, region_size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region_ != MAP_FAILED &&
+                ::mmap(region_, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) !=
+                    MAP_FAILED) {
+                text_ = std::string_view(static_cast<const char*>(region_), size);
+                mapped = true;
+            } else if (region_ != MAP_FAILED) {
+                ::munmap(region_, region_size_);
+                region_ = MAP_FAILED;
+            }
+        }
+        ::close(fd);
+        return mapped;
+    }
+
+    void* region_ = MAP_FAILED;
+    std::size_t region_size_ = 0;
+    simdjson::padded_string read_;
+    std::string_view text_;
+};
 
 }  // namespace
 
@@ -275,17 +424,23 @@ LayerReader::LayerReader() : impl_(std::make_unique<Impl>()) {}
 LayerReader::~LayerReader() = default;
 
 PointTable LayerReader::read_points(const std::filesystem::path& file) {
-    return parse_padded(impl_->parser, load_padded(file), file.string(), &LayerParse::read_point);
+    const PaddedText text(file);
+    return parse_padded(impl_->parser, text.text(), file.string(), &LayerParse::read_point);
 }
 
 ShapeTable LayerReader::read_shapes(const std::filesystem::path& file) {
-    return parse_padded(impl_->parser, load_padded(file), file.string(), &LayerParse::read_shape);
+    const PaddedText text(file);
+    return parse_padded(impl_->parser, text.text(), file.string(), &LayerParse::read_shape);
 }
 
 PointTable LayerReader::parse_points(std::string_view text, std::string_view source_name) {
-    return parse_padded(impl_->parser, simdjson::padded_string(text), source_name, &LayerParse::read_point);
+    const simdjson::padded_string padded(text);
+    return parse_padded(impl_->parser, std::string_view(padded.data(), padded.size()), source_name,
+                        &LayerParse::read_point);
 }
 
 ShapeTable LayerReader::parse_shapes(std::string_view text, std::string_view source_name) {
-    return parse_padded(impl_->parser, simdjson::padded_string(text), source_name, &LayerParse::read_shape);
+    const simdjson::padded_string padded(text);
+    return parse_padded(impl_->parser, std::string_view(padded.data(), padded.size()), source_name,
+                        &LayerParse::read_shape);
 }

@@ -13,17 +13,26 @@ namespace {
 constexpr std::array<LayerKey, 5> kWrittenOrder = {LayerKey::Polygons, LayerKey::BluePolygons,
                                                    LayerKey::Points, LayerKey::Lines, LayerKey::NewPolygons};
 
+// A member given twice counts as written last, as in every other file we read (and as Python's json
+// module reads it); Value::find would give the first.
+const json::Value* last_member(const json::Value& object, std::string_view name) {
+    const json::Value* found = nullptr;
+    for (const auto& [key, value] : object.as_object())
+        if (key == name) found = &value;
+    return found;
+}
+
 }  // namespace
 
 LearningSet learning_set_from_json(const json::Value& value, std::string_view source) {
     auto fail = [&](const std::string& fault) { throw DataError(std::string(source) + ": " + fault); };
     if (!value.is_object()) fail("a quiz set must be one object with \"Continent\" and \"items\"");
     LearningSet set;
-    const json::Value* continent = value.find("Continent");
+    const json::Value* continent = last_member(value, "Continent");
     if (!continent) fail("the quiz set has no \"Continent\"");
     if (!continent->is_string()) fail("\"Continent\" must be a text");
     set.continent = continent->as_string();
-    const json::Value* items = value.find("items");
+    const json::Value* items = last_member(value, "items");
     if (!items) fail("the quiz set has no \"items\"");
     if (!items->is_object()) fail("\"items\" must be an object mapping layer keys to lists of term names");
     for (const auto& [key_name, list] : items->as_object()) {

@@ -17,7 +17,8 @@ struct LearningSet {
 };
 
 // Throws DataError naming `source` when the value is not an object with a text "Continent" and an
-// "items" object of layer keys mapped to arrays of texts. Other members are ignored.
+// "items" object of layer keys mapped to arrays of texts. Other members are ignored. A member or a layer
+// key given twice counts as written last (a key keeps its first place).
 LearningSet learning_set_from_json(const json::Value& value, std::string_view source);
 // Throws FileError or DataError naming the file.
 LearningSet read_learning_set(const std::filesystem::path& file);

@@ -21,7 +21,9 @@ TermCatalog TermCatalog::from_json(const json::Value& value, std::string_view so
                 fail("\"" + key + "\", item " + std::to_string(i + 1) + ": a term name must be a text");
             names.push_back(elements[i].as_string());
         }
-        auto same_key = [&](const Entry& e) { return e.first == key; };
+        // Through a plain reference: clang before 16 cannot capture a structured binding.
+        const std::string& name = key;
+        auto same_key = [&](const Entry& e) { return e.first == name; };
         auto it = std::find_if(catalog.entries.begin(), catalog.entries.end(), same_key);
         if (it != catalog.entries.end())
             it->second = std::move(names);

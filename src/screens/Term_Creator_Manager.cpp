@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "geometry/Collision.h"
-#include "mapdata/DataError.h"
-#include "mapdata/JsonReader.h"
 #include "mapdata/JsonWriter.h"
+#include "mapdata/LayerReader.h"
 #include "mapdata/PreprocessMapData.h"
+#include "mapdata/SetLayerMember.h"
 #include "mapdata/TermCatalog.h"
 #include "platform/Canvas.h"
 #include "platform/Files.h"
@@ -211,15 +211,27 @@ bool Term_Creator_Manager::save_term() {
     std::array<std::string, 3> layer_texts;
     const std::filesystem::path catalog_path = ctx.root.path(kCatalog);
     std::string catalog_text;
+    LayerReader layer_reader;
     try {
+        std::string previous_text;
         for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
             layer_paths[i] = ctx.root.path("maps/" + std::string(kSaveOrder[i]) + "/" + file_name);
-            json::Value table = json::load_file(layer_paths[i]);
-            if (!table.is_object())
-                throw DataError(layer_paths[i].string() +
-                                ": a layer file must be one object mapping term names to records");
-            table.set(term_name, record);
-            layer_texts[i] = json::dump_indented(table);
+            std::string text = read_file(layer_paths[i]);
+            // Levels may ship the same file (the shipped rivers and lakes are one text at High and
+            // Medium, 30 MB each): the same text passes the same checks and takes the record the same
+            // way, so it is done once.
+            if (i > 0 && text == previous_text) {
+                layer_texts[i] = layer_texts[i - 1];
+                continue;
+            }
+            // Refused as the loader refuses it: the next start would stop on such a file, new term
+            // and all, and this way the player reads the same message now.
+            if (layer == LayerKey::Points)
+                layer_reader.parse_points(text, layer_paths[i].string());
+            else
+                layer_reader.parse_shapes(text, layer_paths[i].string());
+            layer_texts[i] = set_layer_member(text, layer_paths[i].string(), term_name, record);
+            previous_text = std::move(text);
         }
         TermCatalog catalog = TermCatalog::read(catalog_path);
         catalog.append(layer, term_name);

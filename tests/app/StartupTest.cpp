@@ -1,38 +1,19 @@
 // Start-up with broken map files: the game must stop in order, name the file and the fault, and
-// end with a non-zero status, never crash.
+// end with a non-zero status, never crash. Every kind of damage is walked through in
+// tests/hardening/BadFilesTest.cpp on the High level's files; these cases reach the other levels.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "GameRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct GameRun {
-    int status = -1;  // exit status, or -1 when the game did not exit normally
-    std::string output;
-};
-
-// Starts the game in `dir` without a display and collects what it prints.
-GameRun run_game_in(const fs::path& dir) {
-    std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 '" +
-                      std::string(GG_GAME_BINARY) + "' 2>&1";
-    GameRun run;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return run;
-    std::array<char, 4096> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) run.output.append(buf.data(), n);
-    int st = ::pclose(p);
-    if (WIFEXITED(st)) run.status = WEXITSTATUS(st);
-    return run;
-}
 
 void write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;

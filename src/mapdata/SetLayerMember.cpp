@@ -1,0 +1,283 @@
+#include "mapdata/SetLayerMember.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "mapdata/DataError.h"
+#include "mapdata/JsonReader.h"
+#include "mapdata/JsonWriter.h"
+
+namespace {
+
+constexpr std::string_view kIndent = "    ";
+constexpr std::string_view kItemBreak = ",\n";
+
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// The characters the writer escapes as \uXXXX: control characters without a short escape, DEL and
+// beyond ASCII (as UTF-16 units, surrogates in pairs).
+bool written_as_u_escape(std::uint32_t unit) {
+    if (unit < 0x20) return unit != '\b' && unit != '\f' && unit != '\n' && unit != '\r' && unit != '\t';
+    return unit >= 0x7f;
+}
+
+std::uint32_t hex_value(std::string_view four) {
+    std::uint32_t v = 0;
+    for (char c : four) v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    return v;
+}
+
+// Reads a string token starting at text[i] == '"' whose escapes are all in the writer's forms; returns
+// the offset just past its closing quote, or nullopt.
+std::optional<std::size_t> written_string(std::string_view text, std::size_t i) {
+    ++i;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') return i + 1;
+        if (c != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) return std::nullopt;
+        const char e = text[i + 1];
+        if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+            i += 2;
+            continue;
+        }
+        if (e != 'u' || i + 6 > text.size()) return std::nullopt;
+        const std::string_view digits = text.substr(i + 2, 4);
+        for (char d : digits)
+            if (!hex_digit(d)) return std::nullopt;
+        const std::uint32_t unit = hex_value(digits);
+        if (!written_as_u_escape(unit) || (unit >= 0xDC00 && unit < 0xE000)) return std::nullopt;
+        i += 6;
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            // A high surrogate is written only with its low one.
+            if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return std::nullopt;
+            const std::string_view low = text.substr(i + 2, 4);
+            for (char d : low)
+                if (!hex_digit(d)) return std::nullopt;
+            const std::uint32_t low_unit = hex_value(low);
+            if (low_unit < 0xDC00 || low_unit >= 0xE000) return std::nullopt;
+            i += 6;
+        }
+    }
+    return std::nullopt;
+}
+
+// A JSON number (as any writer may form it: the forms are not checked) or a literal.
+bool scalar(std::string_view v) {
+    if (v == "true" || v == "false" || v == "null") return true;
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < v.size() && v[i] == '-') ++i;
+    if (i < v.size() && v[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == v.size();
+}
+
+// Indentation is compared eight bytes at a time: coordinates sit six levels deep, and a layer file
+// holds a million such lines.
+bool all_spaces(std::string_view s) {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word != kEightSpaces) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (s[i] != ' ') return false;
+    return true;
+}
+
+struct Member {
+    std::size_t begin, end;  // [begin, end) of the text: the member's lines, without the ",\n" after it
+    std::string_view key;    // the name as written, quotes included
+};
+
+// One open container while the lines are read.
+struct Open {
+    bool object;
+    std::size_t items = 0;
+    bool last_comma = false;  // whether the last item so far ended with ","
+};
+
+// The top-level members of a text laid out as the writer lays out a table; nullopt for any other
+// text. Read line by line: each line is indented four spaces per open container and holds an item
+// (in an object, a name and ": " first) that is a whole value or opens a container at its end, or a
+// closer; items but the last of each container end with ",". This is JSON's own grammar in the
+// writer's layout, so a text that passes is JSON too.
+std::optional<std::vector<Member>> top_level_members(std::string_view text) {
+    if (text == "{}") return std::vector<Member>{};
+    if (!text.starts_with("{\n") || !text.ends_with("\n}")) return std::nullopt;
+    // Pure ASCII, and no control character but the line breaks: one pass without a branch per byte.
+    std::uint8_t bad = 0;
+    for (char c : text) {
+        const auto b = static_cast<std::uint8_t>(c);
+        bad |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(b - 0x20) >= 0x5f) &
+               static_cast<std::uint8_t>(b != '\n');
+    }
+    if (bad) return std::nullopt;
+    std::vector<Member> members;
+    std::vector<Open> open{{true}};
+    // A new item in the innermost container: the one before it must have ended with ",".
+    auto begin_item = [&]() {
+        Open& o = open.back();
+        if (o.items > 0 && !o.last_comma) return false;
+        ++o.items;
+        return true;
+    };
+    std::size_t pos = 2;  // past "{\n"
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        const std::size_t line_end = nl == std::string_view::npos ? text.size() : nl;
+        const std::string_view line = text.substr(pos, line_end - pos);
+        // A closer sits one level out, anything else at the level of the innermost container.
+        const std::size_t item_indent = kIndent.size() * open.size();
+        const std::size_t closer_indent = item_indent - kIndent.size();
+        const bool closer =
+            line.size() > closer_indent && (line[closer_indent] == '}' || line[closer_indent] == ']');
+        const std::size_t spaces = closer ? closer_indent : item_indent;
+        if (line.size() <= spaces || line[spaces] == ' ' || !all_spaces(line.substr(0, spaces)))
+            return std::nullopt;
+        std::string_view content = line.substr(spaces);
+        const bool comma = content.back() == ',';
+        if (comma) content.remove_suffix(1);
+        if (content.empty()) return std::nullopt;
+
+        if (closer) {
+            const Open closed = open.back();
+            if (content.size() != 1 || closed.object != (content == "}") || closed.items == 0 ||
+                closed.last_comma)
+                return std::nullopt;
+            open.pop_back();
+            if (open.empty()) {
+                // The table's own end, which must be the text's.
+                return line_end == text.size() && !comma ? std::optional(members) : std::nullopt;
+            }
+            open.back().last_comma = comma;
+            if (open.size() == 1) members.back().end = comma ? line_end - 1 : line_end;
+        } else {
+            if (!begin_item()) return std::nullopt;
+            std::string_view key;
+            if (open.back().object) {
+                if (content[0] != '"') return std::nullopt;
+                const auto key_end = written_string(content, 0);
+                if (!key_end || content.substr(*key_end, 2) != ": ") return std::nullopt;
+                key = content.substr(0, *key_end);
+                content.remove_prefix(*key_end + 2);
+            }
+            bool opens = false;
+            if (content == "{" || content == "[") {
+                if (comma) return std::nullopt;
+                opens = true;
+            } else if (content[0] == '"') {
+                const auto end = written_string(content, 0);
+                if (!end || *end != content.size()) return std::nullopt;
+            } else if (content != "{}" && content != "[]" && !scalar(content)) {
+                return std::nullopt;
+            }
+            if (open.size() == 1) members.push_back({pos, comma ? line_end - 1 : line_end, key});
+            open.back().last_comma = comma;
+            if (opens) open.push_back({content == "{"});
+        }
+        pos = line_end + 1;
+    }
+    return std::nullopt;
+}
+
+// The member's lines as the writer puts them inside a table: dump the one-member table and drop its
+// braces.
+std::string member_text(const std::string& name, const json::Value& record) {
+    const std::string table = json::dump_indented(json::Value(json::Object{{name, record}}));
+    return table.substr(2, table.size() - 4);
+}
+
+std::string whole_way(std::string_view text, std::string_view source_name, const std::string& name,
+                      const json::Value& record) {
+    json::Value table = json::parse(text, source_name);
+    if (!table.is_object())
+        throw DataError(std::string(source_name) +
+                        ": a layer file must be one object mapping term names to records");
+    table.set(name, record);
+    // The loader reads a name that a file holds twice as its later record, which would hide the record
+    // just set in the earlier one's place; the later ones go.
+    json::Object& members = table.as_object();
+    bool first = true;
+    for (auto it = members.begin(); it != members.end();) {
+        if (it->first != name) {
+            ++it;
+        } else if (first) {
+            first = false;
+            ++it;
+        } else {
+            it = members.erase(it);
+        }
+    }
+    return json::dump_indented(table);
+}
+
+}  // namespace
+
+bool has_indented_layout(std::string_view text) { return top_level_members(text).has_value(); }
+
+std::string set_layer_member(std::string_view text, std::string_view source_name, const std::string& name,
+                             const json::Value& record) {
+    const std::optional<std::vector<Member>> members = top_level_members(text);
+    if (!members) return whole_way(text, source_name, name, record);
+
+    // The writer's escapes are unique, so a name is in the text exactly when its written form is.
+    const std::string key = json::dump_compact(json::Value(name));
+    const std::string replacement = member_text(name, record);
+    std::string out;
+    out.reserve(text.size() + replacement.size() + 4);
+    out += "{\n";
+    bool placed = false, any = false;
+    // Runs of untouched members are copied whole: the text between two neighbours is exactly ",\n".
+    std::size_t run_begin = 0, run_end = 0;
+    auto flush = [&] {
+        if (run_begin == run_end) return;
+        if (any) out += kItemBreak;
+        out.append(text.substr(run_begin, run_end - run_begin));
+        any = true;
+        run_begin = run_end = 0;
+    };
+    for (const Member& m : *members) {
+        if (m.key != key) {
+            if (run_begin == run_end) run_begin = m.begin;
+            run_end = m.end;
+            continue;
+        }
+        flush();
+        if (placed) continue;
+        if (any) out += kItemBreak;
+        out += replacement;
+        placed = any = true;
+    }
+    flush();
+    if (!placed) {
+        if (any) out += kItemBreak;
+        out += replacement;
+    }
+    out += "\n}";
+    return out;
+}

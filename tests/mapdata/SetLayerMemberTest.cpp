@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MapdataTestSupport.h"
+#include "mapdata/DataError.h"
+#include "mapdata/JsonReader.h"
+#include "mapdata/JsonWriter.h"
+#include "mapdata/SetLayerMember.h"
+#include "platform/Files.h"
+
+namespace {
+
+// What a save must write whatever way it takes: the whole table parsed, the member set (a later
+// repeat of the name dropped) and the whole table written again.
+std::string whole_rewrite(const std::string& text, const std::string& name, const json::Value& record) {
+    json::Value table = json::parse(text, "text");
+    table.set(name, record);
+    json::Object& members = table.as_object();
+    bool seen = false;
+    for (auto it = members.begin(); it != members.end();) {
+        if (it->first == name && seen) {
+            it = members.erase(it);
+            continue;
+        }
+        seen = seen || it->first == name;
+        ++it;
+    }
+    return json::dump_indented(table);
+}
+
+json::Value line_record(double x0, double y0, double x1, double y1) {
+    return json::Object{{"geometry", json::Array{json::Object{
+                                         {"points", json::Array{json::Array{x0, y0}, json::Array{x1, y1}}},
+                                         {"bbox", json::Array{x0, y0, x1, y1}}}}}};
+}
+
+// A small layer in the writer's layout: names with Czech letters and one beyond U+FFFF, floats and
+// integers, a record with a member of its own, empty containers, a one-line member value.
+json::Value sample_layer() {
+    return json::Object{
+        {"Vltava", line_record(14.1, 49.9, 14.7, 50.2)},
+        {"Dunaj",
+         json::Object{{"geometry", json::Array{json::Object{
+                                       {"points", json::Array{json::Array{8.2, 47.95}, json::Array{10, 48}}},
+                                       {"bbox", json::Array{8.2, 47.95, 10, 48}},
+                                       {"source", "ne_10m"}}}},
+                      {"notes", json::Array{}},
+                      {"extra", json::Object{}}}},
+        {"Říp \"hora\"", json::Object{{"geometry", json::Array{}}, {"rank", 2}, {"capital", false}}},
+        {"Zeměpis 🌍", line_record(-1e-05, 1e+16, 0.1, 2.0)},
+        {"plain", 7},
+        {"Labe", line_record(15.5, 50.0, 16.0, 50.5)},
+    };
+}
+
+struct EditCase {
+    std::string what;
+    std::string text;  // the file as read
+    std::string name;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<EditCase> layout_cases() {
+    const std::string sample = json::dump_indented(sample_layer());
+    // A file the loader would read with the name twice; the writer itself never makes one, but a
+    // file's text is whatever was on disk.
+    json::Value twice = sample_layer();
+    twice.as_object().push_back({"Vltava", line_record(1, 2, 3, 4)});
+    twice.as_object().push_back({"Ohře", line_record(5, 6, 7, 8)});
+    twice.as_object().push_back({"Vltava", 3});
+    const std::string repeated = json::dump_indented(twice);
+    return {
+        {"replace the first member", sample, "Vltava"},
+        {"replace a middle member", sample, "Říp \"hora\""},
+        {"replace the last member", sample, "Labe"},
+        {"replace a name beyond U+FFFF", sample, "Zeměpis 🌍"},
+        {"replace a one-line member", sample, "plain"},
+        {"add a new name", sample, "Nová řeka"},
+        {"add a name that differs only in case", sample, "vltava"},
+        {"add to an empty table", "{}", "Nová řeka"},
+        {"add the empty name", sample, ""},
+        {"a repeated name keeps its first place, loses the rest", repeated, "Vltava"},
+        {"add to a table with repeats", repeated, "Morava"},
+    };
+}
+
+class SetLayerMemberInLayout : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(SetLayerMemberInLayout, GivesTheWholeRewriteBytes) {
+    const EditCase& c = GetParam();
+    ASSERT_TRUE(has_indented_layout(c.text)) << "the case must exercise the copy of untouched members";
+    const json::Value record = line_record(12.5, 48.25, 13.0, 49.0);
+    const std::string got = set_layer_member(c.text, "layer.json", c.name, record);
+    EXPECT_EQ(got, whole_rewrite(c.text, c.name, record));
+    EXPECT_TRUE(has_indented_layout(got));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetLayerMemberInLayout, ::testing::ValuesIn(layout_cases()));
+
+// Texts that hold the same data but not in the writer's layout: set_layer_member must notice and
+// write them whole, so that what is saved is laid out as every other file.
+std::vector<EditCase> other_layout_cases() {
+    const std::string sample = json::dump_indented(sample_layer());
+    auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    std::string crlf;
+    for (char ch : sample) {
+        if (ch == '\n') crlf += '\r';
+        crlf += ch;
+    }
+    std::string two_spaces;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        two_spaces += sample[i];
+        if (sample[i] == '\n')
+            while (i + 2 < sample.size() && sample[i + 1] == ' ' && sample[i + 2] == ' ') {
+                two_spaces += ' ';
+                i += 2;
+            }
+    }
+    return {
+        {"one line", json::dump_compact(sample_layer()), "Vltava"},
+        {"two spaces per level", two_spaces, "Vltava"},
+        {"carriage returns", crlf, "Labe"},
+        {"a line break at the end", sample + "\n", "Labe"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + sample, "Labe"},
+        {"a tab for indentation", replaced(sample, "\n    \"Labe\"", "\n\t\"Labe\""), "Labe"},
+        {"a name escaped in upper case", replaced(sample, "m\\u011bp", "m\\u011Bp"), "Zeměpis 🌍"},
+        {"a name with an escape the writer never uses", replaced(sample, "\"Vltava\"", "\"Vlt\\u0061va\""),
+         "Vltava"},
+        {"an escaped slash", replaced(sample, "ne_10m", "ne\\/10m"), "Labe"},
+        {"a name as raw UTF-8", replaced(sample, "Zem\\u011bpis", "Zeměpis"), "Zeměpis 🌍"},
+        {"no space after a colon", replaced(sample, "\"plain\": 7", "\"plain\":7"), "Labe"},
+        {"an array on one line", replaced(sample, "\"notes\": []", "\"notes\": [1, 2]"), "Labe"},
+        {"a container closed on its own line", replaced(sample, "\"notes\": []", "\"notes\": [\n        ]"),
+         "Labe"},
+        {"a blank line", replaced(sample, "\n    \"Labe\"", "\n\n    \"Labe\""), "Labe"},
+    };
+}
+
+class SetLayerMemberOtherLayout : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(SetLayerMemberOtherLayout, IsWrittenWholeInTheWritersLayout) {
+    const EditCase& c = GetParam();
+    EXPECT_FALSE(has_indented_layout(c.text));
+    const json::Value record = line_record(12.5, 48.25, 13.0, 49.0);
+    const std::string got = set_layer_member(c.text, "layer.json", c.name, record);
+    EXPECT_EQ(got, whole_rewrite(c.text, c.name, record));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetLayerMemberOtherLayout, ::testing::ValuesIn(other_layout_cases()));
+
+TEST(SetLayerMember, FilesOfTheGameAndOfPythonHaveTheLayout) {
+    // The fixtures were written by Python's json.dumps(..., indent=4), as the map builder writes the
+    // shipped maps; the game's own writer must give the same layout.
+    for (const char* level : {"High_quality", "Medium_quality", "Low_quality"}) {
+        for (const char* file : {"cities.json", "polygons.json", "lakes.json", "rivers.json"}) {
+            const auto path = fixture_root() / "maps" / level / file;
+            const std::string text = read_file(path);
+            EXPECT_TRUE(has_indented_layout(text)) << path;
+            EXPECT_EQ(python_dumps(text, true), text) << path << " is not as Python writes it";
+        }
+    }
+}
+
+TEST(SetLayerMember, TextThatIsNotATableIsRefusedNamingTheSource) {
+    const json::Value record = line_record(1, 2, 3, 4);
+    for (const std::string text : {"[\n    1\n]", "{\n    \"a\": 1,\n}", "{\"a\": ", "", "nonsense"}) {
+        try {
+            set_layer_member(text, "maps/High_quality/rivers.json", "x", record);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find("maps/High_quality/rivers.json"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+TEST(SetLayerMember, LayoutCheckRefusesBrokenStructure) {
+    // Texts whose lines look right one by one but which are not JSON: the copy must not pass them on.
+    const std::vector<std::string> broken = {
+        "{\n    \"a\": 1\n    \"b\": 2\n}",             // a comma missing between members
+        "{\n    \"a\": 1,\n    \"b\": 2,\n}",           // a comma after the last member
+        "{\n    \"a\": [\n        1\n    }\n}",         // an array closed as an object
+        "{\n    \"a\": {\n        1\n    }\n}",         // an object member without a name
+        "{\n    \"a\": [\n        \"k\": 1\n    ]\n}",  // an array element with a name
+        "{\n    \"a\": 1.\n}",                          // not a number
+        "{\n    \"a\": tru\n}",                         // not a literal
+        "{\n    \"a\": \"unterminated\n}",
+        "{\n    \"a\": 1\n}\n}",                 // text after the end
+        "{\n    \"a\": {\n        \"b\": 1\n}",  // a container left open
+    };
+    for (const std::string& text : broken) EXPECT_FALSE(has_indented_layout(text)) << text;
+}
+
+}  // namespace
