@@ -47,9 +47,13 @@ Surface Surface::adopt(SDL_Surface* surface) {
 }
 
 Surface::Surface(Surface&& other) noexcept
-    : label(std::move(other.label)), surface_(other.surface_), owned_(other.owned_) {
+    : label(std::move(other.label)),
+      surface_(other.surface_),
+      owned_(other.owned_),
+      known_clear_(other.known_clear_) {
     other.surface_ = nullptr;
     other.owned_ = false;
+    other.known_clear_ = false;
 }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
@@ -58,8 +62,10 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         label = std::move(other.label);
         surface_ = other.surface_;
         owned_ = other.owned_;
+        known_clear_ = other.known_clear_;
         other.surface_ = nullptr;
         other.owned_ = false;
+        other.known_clear_ = false;
     }
     return *this;
 }
@@ -70,6 +76,7 @@ void Surface::release() {
     if (owned_ && surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
     owned_ = false;
+    known_clear_ = false;
 }
 
 int Surface::width() const { return surface_ ? surface_->w : 0; }
@@ -91,24 +98,32 @@ Surface::Layout Surface::layout() const {
     }
 }
 
-std::uint8_t* Surface::pixels() { return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr; }
+std::uint8_t* Surface::pixels() {
+    // Whoever asks for writable pixels may write them.
+    known_clear_ = false;
+    return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr;
+}
 const std::uint8_t* Surface::pixels() const {
     return surface_ ? static_cast<const std::uint8_t*>(surface_->pixels) : nullptr;
 }
 int Surface::pitch() const { return surface_ ? surface_->pitch : 0; }
 
 void Surface::fill(Color c) {
+    known_clear_ = false;
     if (!surface_) return;
     SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
+    known_clear_ = kind() == Kind::PerPixelAlpha && c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, Color c) {
+    known_clear_ = false;
     if (!surface_ || w <= 0 || h <= 0) return;
     SDL_Rect r{x, y, w, h};
     SDL_FillRect(surface_, &r, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
 }
 
 void Surface::blit(const Surface& src, int x, int y) {
+    known_clear_ = false;
     if (!surface_ || !src.surface_ || src.width() == 0 || src.height() == 0) return;
     SDL_Rect r{x, y, src.width(), src.height()};
     if (SDL_BlitSurface(src.surface_, nullptr, surface_, &r) != 0) {

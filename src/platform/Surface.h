@@ -60,6 +60,13 @@ class Surface {
     // by its whole-surface alpha when that is below 255.
     void blit(const Surface& src, int x, int y);
 
+    // True only while every pixel is known to be fully transparent, (0, 0, 0, 0): from a fill() with
+    // that colour of a PerPixelAlpha surface until anything may have written a pixel (pixels(),
+    // fill_rect, a blit onto it, another fill). The overlays are cleared every frame and mostly stay
+    // empty; this lets the canvas skip clearing one that is clear and compositing one that shows
+    // nothing, each a pass over a whole window of pixels. False whenever in doubt.
+    bool known_clear() const { return known_clear_; }
+
     // Whole-surface alpha, 0..255, applied when this surface is blitted.
     void set_alpha_mod(std::uint8_t alpha);
     std::uint8_t alpha_mod() const;
@@ -84,4 +91,5 @@ class Surface {
 
     SDL_Surface* surface_ = nullptr;
     bool owned_ = false;
+    bool known_clear_ = false;
 };

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <numbers>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -190,6 +190,15 @@ inline int floor_int(double v) {
     return i - (v < i);
 }
 
+// ceil() for values known to fit an int, likewise.
+inline int ceil_int(double v) {
+    const int i = static_cast<int>(v);
+    return i + (v > i);
+}
+
+// llround() for values known to fit, without the library call: halves away from zero.
+inline std::int64_t round_to_int64(double v) { return static_cast<std::int64_t>(v + (v < 0 ? -0.5 : 0.5)); }
+
 // Xiaolin Wu's line without the end-gap weighting: every pixel column (row, for a steep segment)
 // along the major axis gets full coverage, split between the two pixels the line passes between.
 // Coordinates name pixel centres and must lie within a few pixels of the surface (the caller clips).
@@ -223,17 +232,45 @@ void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y
     }
     if (from > to) return;
     constexpr double kOne = 65536;
-    std::int64_t y = std::llround((y0 + gradient * (from - x0)) * kOne);
-    const std::int64_t step = std::llround(gradient * kOne);
+    std::int64_t y = round_to_int64((y0 + gradient * (from - x0)) * kOne);
+    const std::int64_t step = round_to_int64(gradient * kOne);
+
+    // Most segments lie wholly on the sink: those skip the per-pixel bounds test.
+    const int minor_first = static_cast<int>(y >> 16);
+    const int minor_last = static_cast<int>((y + step * (to - from)) >> 16);
+    const int minor_lo = std::min(minor_first, minor_last), minor_hi = std::max(minor_first, minor_last) + 1;
+    const int major_lo = steep ? sink.origin_y : sink.origin_x;
+    const int major_hi = major_lo + (steep ? sink.height : sink.width);
+    const int across_lo = steep ? sink.origin_x : sink.origin_y;
+    const int across_hi = across_lo + (steep ? sink.width : sink.height);
+    if (from < major_lo || to >= major_hi || minor_lo < across_lo || minor_hi >= across_hi) {
+        for (int x = from; x <= to; ++x, y += step) {
+            const int yi = static_cast<int>(y >> 16);
+            const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;  // share of the lower pixel
+            if (steep) {
+                sink.plot(yi, x, c, 255 - below);
+                sink.plot(yi + 1, x, c, below);
+            } else {
+                sink.plot(x, yi, c, 255 - below);
+                sink.plot(x, yi + 1, c, below);
+            }
+        }
+        return;
+    }
+    auto pixel = [&](int px, int py) -> std::uint32_t& {
+        return reinterpret_cast<std::uint32_t*>(
+            sink.pixels + static_cast<std::ptrdiff_t>(py - sink.origin_y) * sink.pitch)[px - sink.origin_x];
+    };
+    auto alpha = [&](unsigned coverage) { return c.a == 255 ? coverage : (c.a * coverage + 127) / 255; };
     for (int x = from; x <= to; ++x, y += step) {
         const int yi = static_cast<int>(y >> 16);
-        const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;  // share of the lower pixel
+        const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
         if (steep) {
-            sink.plot(yi, x, c, 255 - below);
-            sink.plot(yi + 1, x, c, below);
+            blend_pixel(pixel(yi, x), c, alpha(255 - below), sink.has_alpha);
+            blend_pixel(pixel(yi + 1, x), c, alpha(below), sink.has_alpha);
         } else {
-            sink.plot(x, yi, c, 255 - below);
-            sink.plot(x, yi + 1, c, below);
+            blend_pixel(pixel(x, yi), c, alpha(255 - below), sink.has_alpha);
+            blend_pixel(pixel(x, yi + 1), c, alpha(below), sink.has_alpha);
         }
     }
 }
@@ -245,19 +282,187 @@ void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Colo
     const std::size_t n = points.size();
     const std::size_t segments = closed ? n : n - 1;
     constexpr double kMargin = 2;
+    auto inside = [&](const Point& p) {
+        return p.x >= -kMargin && p.x <= w + kMargin && p.y >= -kMargin && p.y <= h + kMargin;
+    };
     for (std::size_t i = 0; i < segments; ++i) {
         Point a = points[i];
-        Point b = points[(i + 1) % n];
+        Point b = points[i + 1 < n ? i + 1 : 0];
         if (!finite(a) || !finite(b)) continue;
         const bool last = i + 1 == segments;
-        auto inside = [&](const Point& p) {
-            return p.x >= -kMargin && p.x <= w + kMargin && p.y >= -kMargin && p.y <= h + kMargin;
-        };
         if (!(inside(a) && inside(b)) && !clip_segment(a, b, -kMargin, -kMargin, w + kMargin, h + kMargin))
             continue;
         // Pixel (i, j) covers [i, i + 1) x [j, j + 1); the line algorithm thinks in pixel centres. An open
         // line ends on its last point; a closed one's last segment ends where its first began.
         wu_segment(sink, a.x - 0.5, a.y - 0.5, b.x - 0.5, b.y - 0.5, c, last && !closed);
+    }
+}
+
+// The vertices a drawing at pixel resolution needs. A vertex in the same pixel as the vertex before it
+// moves the shape by less than a pixel, yet costs a segment or an edge: at low zoom, outlines and
+// rivers hand over several vertices per pixel. The test looks only at a point and its predecessor,
+// never at what was kept, so it carries no dependency from one point to the next and runs at memory
+// speed. The first and the last point are always kept, so an open line still ends where it ends; a
+// non-finite point is kept with its neighbours, so the callers still see (and skip) exactly the
+// segments that touch it.
+void thin_out(const Polygon& points, Polygon& out, bool all_finite) {
+    out.resize(points.size());
+    if (points.empty()) return;
+    // Pixel cells; far-off coordinates share one cell per side, which is all the test needs of them.
+    auto cell = [](double v) {
+        if (!(v > -1e9)) return std::numeric_limits<int>::min();  // NaN too
+        if (!(v < 1e9)) return std::numeric_limits<int>::max();
+        return floor_int(v);
+    };
+    std::size_t kept = 0;
+    out[0] = points[0];
+    const std::size_t last = points.size() - 1;
+    int prev_x = cell(points[0].x), prev_y = cell(points[0].y);
+    bool prev_finite = finite(points[0]);
+    for (std::size_t i = 1; i < last; ++i) {
+        const Point& p = points[i];
+        const int x = cell(p.x), y = cell(p.y);
+        bool keep = x != prev_x || y != prev_y;
+        if (!all_finite) {
+            const bool here_finite = finite(p);
+            keep = keep || !here_finite || !prev_finite;
+            prev_finite = here_finite;
+        }
+        // Branch-free: every point is written, and only a kept one advances the end.
+        out[kept + 1] = p;
+        kept += keep;
+        prev_x = x;
+        prev_y = y;
+    }
+    if (last > 0) out[++kept] = points[last];
+    out.resize(kept + 1);
+}
+
+// An antialiased disc drawn straight into the pixels; a frame holds hundreds of city dots, for which
+// Cairo's general path machinery costs ten times as much. A pixel's coverage is the mean of 2 x 2
+// samples, each taking a linear ramp half a pixel wide across the rim; the radius is shrunk by the
+// ramp's own area bias (r^2 - w^2 / 12), so the ink adds up to the disc's area even for the smallest
+// dots. Pixels wholly inside or outside the rim skip the samples.
+void disc_pixels(const PixelSink& sink, Point c, double radius, Color color) {
+    constexpr double kRamp = 0.5;                        // sample spacing and ramp width, pixels
+    constexpr double kSampleReach = 0.3535533905932738;  // sample to pixel centre, sqrt(2) / 4
+    const double r = std::sqrt(std::max(radius * radius - kRamp * kRamp / 12, 0.0));
+    const double solid = r - kSampleReach - kRamp / 2;  // pixel centres nearer are wholly inside
+    const double empty = r + kSampleReach + kRamp / 2;  // pixel centres farther are wholly outside
+    const double solid2 = solid > 0 ? solid * solid : -1;
+    const double empty2 = empty * empty;
+    const int x0 = std::max(sink.origin_x, floor_int(c.x - empty));
+    const int x1 = std::min(sink.origin_x + sink.width - 1, floor_int(c.x + empty));
+    const int y0 = std::max(sink.origin_y, floor_int(c.y - empty));
+    const int y1 = std::min(sink.origin_y + sink.height - 1, floor_int(c.y + empty));
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - c.y;
+        for (int x = x0; x <= x1; ++x) {
+            const double dx = x + 0.5 - c.x;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= empty2) continue;
+            if (d2 <= solid2) {
+                sink.plot(x, y, color, 255);
+                continue;
+            }
+            double coverage = 0;
+            for (double sy : {-0.25, 0.25})
+                for (double sx : {-0.25, 0.25}) {
+                    const double ex = dx + sx, ey = dy + sy;
+                    const double d = std::sqrt(ex * ex + ey * ey);
+                    coverage += std::clamp((r - d) / kRamp + 0.5, 0.0, 1.0);
+                }
+            sink.plot(x, y, color, static_cast<unsigned>(std::lround(coverage / 4 * 255)));
+        }
+    }
+}
+
+}  // namespace
+
+// What fill_even_odd keeps between calls, so a frame's fills allocate nothing.
+struct SurfaceCanvas::FillScratch {
+    // One edge of the ring being filled, over the pixel rows whose centres it spans.
+    struct Edge {
+        double x0, y0;   // its upper end
+        double slope;    // dx per dy
+        int row0, row1;  // rows [row0, row1) of the target
+    };
+    std::vector<Edge> edges;
+    std::vector<Edge> sorted;
+    std::vector<std::uint32_t> row_starts;  // counting sort of the edges by first row
+    std::vector<std::size_t> active;        // indices into edges
+    std::vector<double> crossings;
+};
+
+namespace {
+
+// Fills the ring by the even-odd rule, sampling pixel centres: a pixel is filled when its centre lies
+// inside, with a centre exactly on a left or top edge inside and on a right or bottom edge outside,
+// as a rasteriser without antialiasing gives. A scanline walk over the ring's edges in the sink's
+// rows, writing whole spans: a frame fills a few hundred rings of up to tens of thousands of edges,
+// where Cairo's general path machinery spent most of its time on each edge before any pixel.
+void fill_even_odd(const PixelSink& sink, const Polygon& ring, Color c, SurfaceCanvas::FillScratch& scratch) {
+    const int row_lo = sink.origin_y, row_hi = sink.origin_y + sink.height;
+    const int col_lo = sink.origin_x, col_hi = sink.origin_x + sink.width;
+    // The first row (column) whose centre lies at or past v: ceil(v - 0.5), kept within [lo, hi]. Cut
+    // down in floating point first, so a far-off v never overflows the conversion.
+    auto first_centre = [](double v, int lo, int hi) {
+        return std::clamp(ceil_int(std::clamp(v - 0.5, lo - 1.0, hi + 1.0)), lo, hi);
+    };
+    auto row_at = [&](double y) { return first_centre(y, row_lo, row_hi); };
+    auto& edges = scratch.edges;
+    edges.clear();
+    const std::size_t n = ring.size();
+    int first_row = row_hi, last_row = row_lo;
+    for (std::size_t i = 0; i < n; ++i) {
+        Point a = ring[i], b = ring[i + 1 < n ? i + 1 : 0];
+        if (a.y == b.y) continue;
+        if (a.y > b.y) std::swap(a, b);
+        const int row0 = row_at(a.y), row1 = row_at(b.y);
+        if (row0 >= row1) continue;
+        edges.push_back({a.x, a.y, (b.x - a.x) / (b.y - a.y), row0, row1});
+        first_row = std::min(first_row, row0);
+        last_row = std::max(last_row, row1);
+    }
+    if (edges.empty()) return;
+    // By first row, a counting sort over the ring's own rows: edges are many, rows few.
+    std::vector<std::uint32_t>& starts = scratch.row_starts;
+    starts.assign(static_cast<std::size_t>(last_row - first_row) + 1, 0);
+    for (const auto& e : edges) ++starts[static_cast<std::size_t>(e.row0 - first_row) + 1];
+    for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+    auto& sorted = scratch.sorted;
+    sorted.resize(edges.size());
+    for (const auto& e : edges) sorted[starts[static_cast<std::size_t>(e.row0 - first_row)]++] = e;
+    edges.swap(sorted);
+
+    const std::uint32_t ink = 0xff000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    std::vector<std::size_t>& active = scratch.active;
+    std::vector<double>& crossings = scratch.crossings;
+    active.clear();
+    std::size_t next = 0;
+    for (int row = edges.front().row0; next < edges.size() || !active.empty(); ++row) {
+        if (active.empty() && edges[next].row0 > row) row = edges[next].row0;
+        while (next < edges.size() && edges[next].row0 == row) active.push_back(next++);
+        std::erase_if(active, [&](std::size_t e) { return edges[e].row1 <= row; });
+        if (active.empty()) continue;
+        const double yc = row + 0.5;
+        crossings.clear();
+        for (std::size_t e : active) crossings.push_back(edges[e].x0 + (yc - edges[e].y0) * edges[e].slope);
+        std::sort(crossings.begin(), crossings.end());
+        auto* pixels = reinterpret_cast<std::uint32_t*>(
+            sink.pixels + static_cast<std::ptrdiff_t>(row - sink.origin_y) * sink.pitch);
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            // Pixels whose centre x + 0.5 lies in [left, right).
+            const int from = first_centre(crossings[k], col_lo, col_hi);
+            const int to = first_centre(crossings[k + 1], col_lo, col_hi);
+            if (from >= to) continue;
+            std::uint32_t* span = pixels + (from - sink.origin_x);
+            if (c.a == 255) {
+                std::fill_n(span, to - from, ink);
+            } else {
+                for (int x = 0; x < to - from; ++x) blend_pixel(span[x], c, c.a, sink.has_alpha);
+            }
+        }
     }
 }
 
@@ -392,7 +597,10 @@ void paint_through_mask(std::vector<std::uint8_t>& mask, const CairoShape& shape
 // Runs `draw` on a sink for the target pixels in `box`. Surfaces of our own two layouts are written in
 // place; any other layout gets a transparent Argb32 scratch surface of the box's size, blitted onto
 // the target afterwards (SDL knows how to write every layout).
-void with_sink(Surface& target, const PixelBox& box, const std::function<void(const PixelSink&)>& draw) {
+// A template rather than a std::function: it runs for every shape of a frame, thousands of times, and
+// a capturing std::function would allocate each time.
+template <class Draw>
+void with_sink(Surface& target, const PixelBox& box, Draw&& draw) {
     if (box.empty()) return;
     const Surface::Layout layout = target.layout();
     if (layout == Surface::Layout::Other) {
@@ -411,7 +619,8 @@ void with_sink(Surface& target, const PixelBox& box, const std::function<void(co
 
 }  // namespace
 
-SurfaceCanvas::SurfaceCanvas() : cairo_(std::make_unique<CairoContextCache>()) {}
+SurfaceCanvas::SurfaceCanvas()
+    : cairo_(std::make_unique<CairoContextCache>()), fill_(std::make_unique<FillScratch>()) {}
 SurfaceCanvas::~SurfaceCanvas() = default;
 
 namespace {
@@ -435,26 +644,32 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
 
 }  // namespace
 
-void SurfaceCanvas::fill(Surface& target, Color color) { target.fill(color); }
+void SurfaceCanvas::fill(Surface& target, Color color) {
+    // An overlay that nothing was drawn on since its last clearing needs no clearing.
+    if (color.r == 0 && color.g == 0 && color.b == 0 && color.a == 0 && target.known_clear()) return;
+    target.fill(color);
+}
 
 void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color color) {
-    if (points.size() < 3 || !all_finite(points)) return;
+    if (points.size() < 3 || !all_finite(points) || color.a == 0) return;
     const int w = target.width(), h = target.height();
     const PixelBox box = touched_pixels(points, 1, w, h);
     if (box.empty()) return;
-    if (within_cairo_range(points)) {
-        draw_shape(target, {[&](cairo_t* cr) { add_path(cr, points, true); }, true, false}, box, color,
-                   *cairo_, mask_);
-        return;
+    const Polygon* ring = &points;
+    Polygon clipped;
+    if (!within_cairo_range(points)) {
+        // Far-flung corners would make the edge arithmetic lose every digit that matters.
+        clipped = clip_ring(points, -1, -1, w + 1, h + 1);
+        if (clipped.size() < 3 || !all_finite(clipped)) return;
+        for (Point& p : clipped) {
+            p.x = std::clamp(p.x, -1.0, w + 1.0);
+            p.y = std::clamp(p.y, -1.0, h + 1.0);
+        }
+        ring = &clipped;
     }
-    Polygon clipped = clip_ring(points, -1, -1, w + 1, h + 1);
-    if (clipped.size() < 3 || !all_finite(clipped)) return;
-    for (Point& p : clipped) {
-        p.x = std::clamp(p.x, -1.0, w + 1.0);
-        p.y = std::clamp(p.y, -1.0, h + 1.0);
-    }
-    draw_shape(target, {[&](cairo_t* cr) { add_path(cr, clipped, true); }, true, false}, box, color, *cairo_,
-               mask_);
+    thin_out(*ring, thinned_, true);
+    if (thinned_.size() < 3) return;
+    with_sink(target, box, [&](const PixelSink& sink) { fill_even_odd(sink, thinned_, color, *fill_); });
 }
 
 void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color, bool closed) {
@@ -469,7 +684,8 @@ void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color
         if (reachable.empty()) return;
         box = touched_pixels(reachable, 2, w, h);
     }
-    with_sink(target, box, [&](const PixelSink& sink) { wu_polyline(sink, points, closed, color, w, h); });
+    thin_out(points, thinned_, false);
+    with_sink(target, box, [&](const PixelSink& sink) { wu_polyline(sink, thinned_, closed, color, w, h); });
 }
 
 void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color color, double width,
@@ -507,13 +723,15 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
 }
 
 void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color color) {
-    if (!finite(center) || !std::isfinite(radius) || radius <= 0) return;
-    const PixelBox box = touched_pixels({center}, radius + 1, target.width(), target.height());
+    if (!finite(center) || !std::isfinite(radius) || radius <= 0 || color.a == 0) return;
+    const double reach = radius + 1;
+    const int w = target.width(), h = target.height();
+    const PixelBox box{static_cast<int>(std::clamp(std::floor(center.x - reach), 0.0, double(w))),
+                       static_cast<int>(std::clamp(std::floor(center.y - reach), 0.0, double(h))),
+                       static_cast<int>(std::clamp(std::ceil(center.x + reach), 0.0, double(w))),
+                       static_cast<int>(std::clamp(std::ceil(center.y + reach), 0.0, double(h)))};
     if (box.empty()) return;
-    draw_shape(target,
-               {[&](cairo_t* cr) { cairo_arc(cr, center.x, center.y, radius, 0, 2 * std::numbers::pi); },
-                true, true},
-               box, color, *cairo_, mask_);
+    with_sink(target, box, [&](const PixelSink& sink) { disc_pixels(sink, center, radius, color); });
 }
 
 void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
@@ -550,6 +768,8 @@ void SurfaceCanvas::outline_rect(Surface& target, const Rect& rect, Color color,
 // which leaves the overlay up to two levels off, and they blend onto a transparent surface as if it
 // were black. Other layouts, and a surface onto itself, go to SDL.
 void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
+    // Nothing to show: an empty overlay is the common case of every frame.
+    if (source.known_clear()) return;
     const Surface::Layout to = target.layout(), from = source.layout();
     if (to == Surface::Layout::Other || from == Surface::Layout::Other || &target == &source) {
         target.blit(source, x, y);

@@ -10,12 +10,16 @@ class CairoContextCache;
 
 // The Canvas that draws on surface pixels.
 //
-// Fills are rasterised by Cairo without antialiasing (they are most of a frame's pixels, and their
+// Fills are our own scanline fill without antialiasing (they are most of a frame's pixels, and their
 // edges get an antialiased outline); 1-pixel polylines are our own Wu lines blended straight into the
-// pixels; wide strokes and discs, of which a frame has few, are Cairo antialiased.
+// pixels; discs (hundreds of city dots a frame) are ours too, antialiased; wide strokes, of which a
+// frame has few, are Cairo antialiased. Polylines and fills skip a vertex that lies in the same pixel
+// as the one before it, which no one can see and which would otherwise cost most of a zoomed-out
+// frame.
 //
-// Surfaces keep straight alpha. On an Xrgb32 surface Cairo draws in place. On an Argb32 surface
-// Cairo only rasterises coverage into a mask, and we blend the colour through that mask in straight
+// Surfaces keep straight alpha. What we rasterise ourselves is blended straight into the pixels. Of
+// what Cairo draws, on an Xrgb32 surface it draws in place; on an Argb32 surface it only rasterises
+// coverage into a mask, and we blend the colour through that mask in straight
 // alpha ourselves: an opaque colour drawn on a transparent overlay then comes out as that colour
 // with alpha 255, and an antialiased edge pixel as that colour with alpha equal to its coverage,
 // which drawing there with Cairo directly (premultiplied) would get wrong. A surface of any other
@@ -44,10 +48,17 @@ class SurfaceCanvas : public Canvas {
     void outline_rect(Surface& target, const Rect& rect, Color color, int width) override;
     void blit(Surface& target, const Surface& source, int x, int y) override;
 
+    // The fill's buffers (edges, crossings), kept between calls.
+    struct FillScratch;
+
  private:
     // Cairo contexts on the pixels of recently drawn surfaces, so that a frame's thousands of fills
     // do not each set one up.
     std::unique_ptr<CairoContextCache> cairo_;
+    std::unique_ptr<FillScratch> fill_;
     // Coverage mask of the shape being drawn on an Argb32 surface, reused between calls.
     std::vector<std::uint8_t> mask_;
+    // The points of the polyline or polygon being drawn, less those in the same pixel as their
+    // predecessor; reused between calls, so a frame's thousands of shapes allocate nothing.
+    Polygon thinned_;
 };

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Surface.h"
@@ -237,6 +239,155 @@ TEST(FillPolygon, RingWithAHoleLeavesTheHoleOpen) {
     EXPECT_EQ(s.get_pixel(20, 20), kBackground);
 }
 
+// Whether a point lies inside the ring by the even-odd rule, and how near it is to an edge.
+bool inside_even_odd(const Polygon& ring, Point p) {
+    bool in = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Point& a = ring[i];
+        const Point& b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+double distance_to_edges(const Polygon& ring, Point p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Point a = ring[j], b = ring[i];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+struct RingCase {
+    std::string name;
+    Polygon ring;
+};
+
+class FilledRing : public ::testing::TestWithParam<std::tuple<RingCase, Surface::Kind>> {};
+
+TEST_P(FilledRing, FillsExactlyThePixelsWhoseCentresLieInside) {
+    // Against a point-in-polygon test at every pixel centre (those a hair from an edge aside, where
+    // rounding may go either way): concave and self-crossing rings, rings running off the surface.
+    const auto& [c, kind] = GetParam();
+    Surface s(48, 40, kind);
+    if (kind == Surface::Kind::Opaque) s.fill(kBackground);
+    const Color outside = kind == Surface::Kind::Opaque ? kBackground : Color{0, 0, 0, 0};
+    SurfaceCanvas canvas;
+    canvas.fill_polygon(s, c.ring, kInk);
+    int inked = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const Point centre{x + 0.5, y + 0.5};
+            if (distance_to_edges(c.ring, centre) < 1e-6) continue;
+            const bool in = inside_even_odd(c.ring, centre);
+            inked += in;
+            ASSERT_EQ(s.get_pixel(x, y), in ? kInk : outside)
+                << x << "," << y << " got " << describe(s.get_pixel(x, y));
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
+std::vector<RingCase> ring_cases() {
+    return {
+        {"concave", {{3.3, 2.2}, {40.7, 4.1}, {38.2, 35.6}, {22.4, 12.9}, {6.1, 33.3}}},
+        {"pentagram", {{24.3, 1.7}, {35.9, 37.2}, {5.6, 15.1}, {42.8, 14.6}, {12.2, 37.9}}},
+        {"off_every_edge", {{-30.2, 20.3}, {24.1, -25.7}, {80.4, 19.8}, {23.9, 70.2}}},
+        {"sliver", {{1.2, 3.4}, {46.7, 5.1}, {46.9, 7.3}}},
+        {"spiral_arm",
+         {{4.1, 4.2},   {44.3, 4.4},  {44.1, 36.2}, {10.3, 36.1}, {10.4, 12.3}, {36.2, 12.1}, {36.3, 28.4},
+          {18.1, 28.2}, {18.3, 20.1}, {28.4, 20.3}, {28.2, 24.1}, {22.2, 24.3}, {22.1, 25.8}, {32.1, 25.9},
+          {32.3, 16.2}, {14.2, 16.1}, {14.1, 32.2}, {40.2, 32.3}, {40.4, 8.1},  {4.2, 8.3}}},
+    };
+}
+
+std::string ring_case_name(const ::testing::TestParamInfo<std::tuple<RingCase, Surface::Kind>>& info) {
+    const bool opaque = std::get<1>(info.param) == Surface::Kind::Opaque;
+    return std::get<0>(info.param).name + (opaque ? "_opaque" : "_overlay");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilledRing,
+                         ::testing::Combine(::testing::ValuesIn(ring_cases()),
+                                            ::testing::Values(Surface::Kind::Opaque,
+                                                              Surface::Kind::PerPixelAlpha)),
+                         ring_case_name);
+
+TEST(FillPolygon, TranslucentInkBlendsOverWhatIsThere) {
+    Surface s = opaque(20, 20);
+    SurfaceCanvas canvas;
+    const Color ink{20, 40, 60, 128};
+    canvas.fill_polygon(s, {{2.2, 2.3}, {17.8, 2.1}, {17.6, 17.7}, {2.4, 17.9}}, ink);
+    auto mix = [](int dst, int src) { return (src * 128 + dst * 127 + 127) / 255; };
+    const Color inside = s.get_pixel(10, 10);
+    EXPECT_EQ(inside.r, mix(kBackground.r, ink.r));
+    EXPECT_EQ(inside.g, mix(kBackground.g, ink.g));
+    EXPECT_EQ(inside.b, mix(kBackground.b, ink.b));
+    EXPECT_EQ(s.get_pixel(1, 1), kBackground);
+}
+
+TEST(FillPolygon, ManyVerticesPerPixelStillGiveTheShape) {
+    // A ring sampled far finer than the pixels (as coastlines are at low zoom) fills the same disc: the
+    // vertices the drawing drops move the edge by less than a pixel.
+    Surface s = opaque(40, 40);
+    SurfaceCanvas canvas;
+    const Point c{20.2, 19.7};
+    const double r = 12.3;
+    Polygon ring;
+    for (int i = 0; i < 3000; ++i) {
+        const double a = 2 * std::numbers::pi * i / 3000;
+        ring.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    canvas.fill_polygon(s, ring, kInk);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const double d = std::hypot(x + 0.5 - c.x, y + 0.5 - c.y);
+            if (d < r - 1.5) {
+                EXPECT_EQ(s.get_pixel(x, y), kInk) << x << "," << y;
+            } else if (d > r + 1.5) {
+                EXPECT_EQ(s.get_pixel(x, y), kBackground) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(WuLine, ManyVerticesPerPixelDrawLikeTheStraightLine) {
+    // A straight line handed over as a point every twentieth of a pixel, as rivers come at low zoom,
+    // must look like the line through its ends: one pixel's worth of ink per column, where the line
+    // is, and nothing darker at the vertices that were dropped.
+    const Point from{3.2, 10.4}, to{56.8, 30.1};
+    Polygon dense;
+    const int n = 1200;
+    for (int i = 0; i <= n; ++i)
+        dense.push_back({from.x + (to.x - from.x) * i / n, from.y + (to.y - from.y) * i / n});
+    Surface chain = opaque(60, 40), single = opaque(60, 40);
+    SurfaceCanvas canvas;
+    canvas.polyline(chain, dense, kInk, false);
+    canvas.polyline(single, {from, to}, kInk, false);
+    for (int x = 5; x < 55; ++x) {
+        double column = 0;
+        for (int y = 0; y < 40; ++y) {
+            column += ink_share(chain, x, y);
+            EXPECT_NEAR(ink_share(chain, x, y), ink_share(single, x, y), 0.05) << x << "," << y;
+        }
+        EXPECT_NEAR(column, 1.0, 0.03) << "column " << x;
+    }
+}
+
+TEST(WuLine, AnOpenLineStillEndsOnItsLastPoint) {
+    // The last point lies in the same pixel as the one before it; the line must still bend down to it,
+    // which puts a fifth of the last column's ink in the row below.
+    Surface s = opaque(40, 12);
+    SurfaceCanvas canvas;
+    canvas.polyline(s, {{2.5, 5.5}, {30.2, 5.5}, {30.8, 5.9}}, kInk, false);
+    EXPECT_NEAR(ink_share(s, 30, 6), 0.2, 0.05);
+    EXPECT_NEAR(ink_share(s, 30, 5), 0.8, 0.05);
+    EXPECT_EQ(s.get_pixel(31, 5), kBackground);
+    EXPECT_GT(ink_share(s, 2, 5), 0.95);
+}
+
 // ---------------------------------------------------------------- discs
 
 struct DiscCase {
@@ -374,6 +525,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlayComposite,
                                            CompositeCase{{255, 0, 0}, {100, 100, 255}},
                                            CompositeCase{{0, 0, 0}, {255, 255, 255}},
                                            CompositeCase{{10, 200, 30}, {60, 60, 220}}));
+
+// Every way of putting ink on a cleared overlay: the canvas skips clearing and compositing an overlay
+// it knows to be clear, so each must make the next composite show it.
+struct InkWay {
+    std::string name;
+    void (*draw)(SurfaceCanvas&, Surface&);
+};
+
+class ClearedOverlay : public ::testing::TestWithParam<InkWay> {};
+
+TEST_P(ClearedOverlay, ShowsWhateverIsDrawnOnItAfterwards) {
+    Surface map = opaque(16, 16, {100, 100, 255});
+    Surface overlay(16, 16, Surface::Kind::PerPixelAlpha);
+    overlay.set_alpha_mod(100);
+    SurfaceCanvas canvas;
+    for (int frame = 0; frame < 3; ++frame) {
+        // As the map view does each frame: clear, draw (or not), composite.
+        canvas.fill(overlay, {0, 0, 0, 0});
+        canvas.fill(overlay, {0, 0, 0, 0});
+        ASSERT_EQ(overlay.get_pixel(8, 8), (Color{0, 0, 0, 0})) << "frame " << frame << " was not cleared";
+        const bool draw = frame != 1;
+        if (draw) GetParam().draw(canvas, overlay);
+        map.fill({100, 100, 255});
+        canvas.blit(map, overlay, 0, 0);
+        const Color shown = map.get_pixel(8, 8);
+        if (draw) {
+            EXPECT_NE(shown, (Color{100, 100, 255})) << "frame " << frame;
+        } else {
+            EXPECT_EQ(shown, (Color{100, 100, 255})) << "frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClearedOverlay,
+    ::testing::Values(
+        InkWay{"canvas_fill_polygon",
+               [](SurfaceCanvas& c, Surface& s) {
+                   c.fill_polygon(s, {{4, 4}, {12, 4}, {12, 12}, {4, 12}}, kInk);
+               }},
+        InkWay{"canvas_polyline",
+               [](SurfaceCanvas& c, Surface& s) {
+                   c.polyline(s, {{2, 8.5}, {14, 8.5}}, kInk, false);
+               }},
+        InkWay{"canvas_disc",
+               [](SurfaceCanvas& c, Surface& s) {
+                   c.disc(s, {8.5, 8.5}, 3, kInk);
+               }},
+        InkWay{"canvas_wide_polyline",
+               [](SurfaceCanvas& c, Surface& s) {
+                   c.wide_polyline(s, {{2, 8.5}, {14, 8.5}}, kInk, 3, false);
+               }},
+        InkWay{"canvas_fill_rect",
+               [](SurfaceCanvas& c, Surface& s) {
+                   c.fill_rect(s, {6, 6, 4, 4}, kInk);
+               }},
+        InkWay{"canvas_fill_with_a_colour", [](SurfaceCanvas& c, Surface& s) { c.fill(s, kInk); }},
+        InkWay{"canvas_blit_onto_it",
+               [](SurfaceCanvas& c, Surface& s) {
+                   Surface text(16, 16, Surface::Kind::PerPixelAlpha);
+                   text.fill(kInk);
+                   c.blit(s, text, 0, 0);
+               }},
+        InkWay{"surface_fill_rect", [](SurfaceCanvas&, Surface& s) { s.fill_rect(6, 6, 4, 4, kInk); }},
+        InkWay{"surface_blit_onto_it",
+               [](SurfaceCanvas&, Surface& s) {
+                   Surface text(16, 16, Surface::Kind::PerPixelAlpha);
+                   text.fill(kInk);
+                   s.blit(text, 0, 0);
+               }},
+        InkWay{"pixels_written_directly",
+               [](SurfaceCanvas&, Surface& s) {
+                   auto* row = reinterpret_cast<std::uint32_t*>(s.pixels() + 8 * s.pitch());
+                   row[8] = 0xff000000u | 20u << 16 | 40u << 8 | 60u;
+               }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ClearedOverlay, AMovedOverlayKeepsWhatItKnows) {
+    // The map view replaces its overlay when the window is resized; the new one must be cleared and
+    // drawn like any other.
+    SurfaceCanvas canvas;
+    Surface overlay(16, 16, Surface::Kind::PerPixelAlpha);
+    canvas.fill(overlay, {0, 0, 0, 0});
+    Surface drawn(16, 16, Surface::Kind::PerPixelAlpha);
+    drawn.fill(kInk);
+    overlay = std::move(drawn);
+    Surface map = opaque(16, 16);
+    canvas.blit(map, overlay, 0, 0);
+    EXPECT_EQ(map.get_pixel(8, 8), kInk);
+    canvas.fill(overlay, {0, 0, 0, 0});
+    EXPECT_EQ(overlay.get_pixel(8, 8), (Color{0, 0, 0, 0}));
+}
 
 struct BlitCase {
     std::string name;

@@ -171,6 +171,80 @@ TEST(Surface, MoveTransfersPixels) {
     EXPECT_EQ(c.get_pixel(0, 0), (Color{1, 2, 3}));
 }
 
+TEST(Surface, KnownClearOnlyWhileNothingMayHaveWrittenAPixel) {
+    // The canvas skips clearing and compositing an overlay known to be clear; the claim must never be
+    // made of a surface that shows anything, and is dropped at any chance of a write.
+    struct Step {
+        const char* what;
+        void (*act)(Surface&);
+        bool clear_after;
+    };
+    const std::vector<Step> steps = {
+        {"cleared",
+         [](Surface& s) {
+             s.fill({0, 0, 0, 0});
+         },
+         true},
+        {"asked for writable pixels", [](Surface& s) { (void)s.pixels(); }, false},
+        {"cleared again",
+         [](Surface& s) {
+             s.fill({0, 0, 0, 0});
+         },
+         true},
+        {"reading pixels", [](Surface& s) { (void)static_cast<const Surface&>(s).pixels(); }, true},
+        {"reading one pixel", [](Surface& s) { (void)s.get_pixel(1, 1); }, true},
+        {"alpha set", [](Surface& s) { s.set_alpha_mod(100); }, true},
+        {"a rectangle filled",
+         [](Surface& s) {
+             s.fill_rect(0, 0, 1, 1, {0, 0, 0, 0});
+         },
+         false},
+        {"cleared once more",
+         [](Surface& s) {
+             s.fill({0, 0, 0, 0});
+         },
+         true},
+        {"filled with black at alpha 1",
+         [](Surface& s) {
+             s.fill({0, 0, 0, 1});
+         },
+         false},
+        {"cleared before a blit",
+         [](Surface& s) {
+             s.fill({0, 0, 0, 0});
+         },
+         true},
+        {"blitted onto",
+         [](Surface& s) {
+             Surface empty(2, 2, Surface::Kind::PerPixelAlpha);
+             s.blit(empty, 0, 0);
+         },
+         false},
+    };
+    Surface s(4, 4, Surface::Kind::PerPixelAlpha);
+    EXPECT_FALSE(s.known_clear()) << "fresh";
+    for (const Step& step : steps) {
+        step.act(s);
+        EXPECT_EQ(s.known_clear(), step.clear_after) << step.what;
+    }
+
+    // An opaque surface is never clear: its pixels show whatever their colour.
+    Surface opaque(4, 4, Surface::Kind::Opaque);
+    opaque.fill({0, 0, 0, 0});
+    EXPECT_FALSE(opaque.known_clear());
+
+    // Moving carries the knowledge with the pixels.
+    Surface cleared(4, 4, Surface::Kind::PerPixelAlpha);
+    cleared.fill({0, 0, 0, 0});
+    Surface moved = std::move(cleared);
+    EXPECT_TRUE(moved.known_clear());
+    EXPECT_FALSE(cleared.known_clear());  // NOLINT(bugprone-use-after-move): moved-from is empty
+    Surface drawn(4, 4, Surface::Kind::PerPixelAlpha);
+    drawn.fill({1, 2, 3, 4});
+    moved = std::move(drawn);
+    EXPECT_FALSE(moved.known_clear());
+}
+
 class SurfacePngTest : public ::testing::Test {
  protected:
     void SetUp() override {

@@ -1,0 +1,79 @@
+// The performance report: start-up loading against Python, the game's start to its first menu frame,
+// peak memory, frame times over a zoom and drag tour, and the term creator's save, each against its
+// target, with a summary at the end. See docs/performance.md.
+//
+//   perf_report [--quick] [--strict] [section ...]  sections: load startup memory tour save (default: all)
+//                                          --strict: exit status 1 when a target is missed
+//   perf_report --child first-frame|memory  one fresh-process measurement, run by the report itself
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BenchOptions.h"
+#include "Report.h"
+#include "Sections.h"
+
+namespace {
+
+const std::vector<std::string> kSections = {"load", "startup", "memory", "tour", "save"};
+
+int usage() {
+    std::cerr << "usage: perf_report [--quick] [--strict] [load|startup|memory|tour|save ...]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The game's window and fonts need no display for these figures.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    BenchOptions options;
+    options.source_dir = GG_SOURCE_DIR;
+    options.binary_dir = GG_BINARY_DIR;
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 2 && args[0] == "--child") {
+            if (args[1] == "first-frame") return first_frame_child(options);
+            if (args[1] == "memory") return memory_child(options);
+            return usage();
+        }
+        std::set<std::string> chosen;
+        bool strict = false;
+        for (const std::string& a : args) {
+            if (a == "--strict") {
+                strict = true;
+            } else if (a == "--quick") {
+                options.load_repeats = 2;
+                options.python_repeats = 1;
+                options.startup_runs = 2;
+                options.memory_runs = 1;
+                options.frames_per_step = 20;
+                options.save_repeats = 2;
+            } else if (std::find(kSections.begin(), kSections.end(), a) != kSections.end()) {
+                chosen.insert(a);
+            } else {
+                return usage();
+            }
+        }
+        if (chosen.empty()) chosen.insert(kSections.begin(), kSections.end());
+
+        Report report;
+        report.line("perf_report: maps below " + (options.source_dir / "maps").string());
+        if (chosen.count("load")) load_section(report, options);
+        if (chosen.count("startup")) startup_section(report, options);
+        if (chosen.count("memory")) memory_section(report, options);
+        if (chosen.count("tour")) tour_section(report, options);
+        if (chosen.count("save")) save_section(report, options);
+        report.print_summary();
+        return strict && !report.all_met() ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::cerr << "perf_report: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "BenchOptions.h"
+#include "Report.h"
+
+// The sections of the performance report. Each prints its figures and gives a verdict for every
+// figure that has a target.
+
+// load_data of all three levels against Python's json.load of the same files, warm cache.
+void load_section(Report& report, const BenchOptions& options);
+// The whole game from a fresh process to its first menu frame (runs first_frame_child).
+void startup_section(Report& report, const BenchOptions& options);
+// Peak resident size of a fresh process that loads all three levels (runs memory_child).
+void memory_section(Report& report, const BenchOptions& options);
+// Frame times over a scripted zoom and drag tour at 1920x1080.
+void tour_section(Report& report, const BenchOptions& options);
+// One term-creator save on a scratch copy of the maps.
+void save_section(Report& report, const BenchOptions& options);
+
+// The child modes: each prints "key value" lines on stdout and returns the exit status.
+int first_frame_child(const BenchOptions& options);
+int memory_child(const BenchOptions& options);
