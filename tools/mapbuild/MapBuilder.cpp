@@ -27,6 +27,10 @@ constexpr double kRiverJoinGap = 0.6;
 constexpr double kLakeJoinGap = 0.2;
 // A coarse feature farther than this from every High term of its name is not the same feature.
 constexpr double kCoarseMatchGap = 3.0;
+// One pixel at scale 103.3, the largest of the zoom ladder (7 * 1.4^k) at which the quiz still shows
+// the Medium level (it switches to High from 120 on); half a pixel at 52.7, where the term creator
+// leaves Medium.
+constexpr double kMediumTolerance = 1 / 103.3;
 
 // Whitespace runs (the 1:110m names hold line breaks) become one space; the 1:110m abbreviation
 // "L. Erie" becomes "Lake Erie", as the other scales write it.
@@ -277,7 +281,20 @@ void MapBuilder::build_water(BuiltMaps& maps, bool lakes) {
 
     ShapeTable& high_table = lakes ? maps.levels[kHigh].blue_polygons : maps.levels[kHigh].lines;
     for (const ShapeTerm& t : high) high_table.set(t.name, to_record(t.parts));
-    (lakes ? maps.levels[kMedium].blue_polygons : maps.levels[kMedium].lines) = high_table;
+    // Medium holds the same terms thinned to what it can show: it is drawn below the scale at which
+    // the quiz turns to High, so a point that strays at most a pixel there from the thinned line is
+    // hardly seen, and drawing a whole continent's rivers at full detail would cost every
+    // frame (and every save of a new river) several times over.
+    ShapeTable& medium_table = lakes ? maps.levels[kMedium].blue_polygons : maps.levels[kMedium].lines;
+    for (const ShapeTerm& t : high) {
+        std::vector<Polygon> parts;
+        for (const Polygon& part : t.parts) {
+            Polygon thin = simplified(part, kMediumTolerance);
+            // A lake too small to keep its ring when thinned keeps its outline as it is.
+            parts.push_back(lakes && !is_usable_ring(thin) ? part : std::move(thin));
+        }
+        medium_table.set(t.name, to_record(parts));
+    }
 
     // Low: each coarse feature shows the High term of its name that lies nearest.
     std::vector<std::vector<Polygon>> low_parts(high.size());

@@ -1,5 +1,8 @@
 #include "PlanarMath.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cmath>
 
 Box bounds(const Polygon& points) {
@@ -62,4 +65,58 @@ bool is_usable_ring(const Polygon& ring) {
     if (n >= 2 && ring.front() == ring.back()) --n;
     // Three points in a row enclose nothing and would only draw as a line.
     return n >= 3 && ring_area(ring) > 0;
+}
+
+namespace {
+
+double segment_distance(const Point& p, const Point& a, const Point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+}  // namespace
+
+Polygon simplified(const Polygon& points, double tolerance) {
+    const std::size_t n = points.size();
+    if (n <= 2) return points;
+    std::vector<bool> keep(n, false);
+    keep.front() = keep.back() = true;
+    // A closed ring's end points coincide, so its first span is split at its farthest point instead.
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    if (points.front() == points.back()) {
+        std::size_t far = 1;
+        double best = -1;
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const double d = std::hypot(points[i].x - points[0].x, points[i].y - points[0].y);
+            if (d > best) best = d, far = i;
+        }
+        keep[far] = true;
+        spans = {{0, far}, {far, n - 1}};
+    } else {
+        spans = {{0, n - 1}};
+    }
+    // An explicit stack: river lines run to tens of thousands of points.
+    while (!spans.empty()) {
+        auto [first, last] = spans.back();
+        spans.pop_back();
+        if (last <= first + 1) continue;
+        std::size_t far = first;
+        double best = -1;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const double d = segment_distance(points[i], points[first], points[last]);
+            if (d > best) best = d, far = i;
+        }
+        if (best <= tolerance) continue;
+        keep[far] = true;
+        spans.push_back({first, far});
+        spans.push_back({far, last});
+    }
+    Polygon out;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) out.push_back(points[i]);
+    return out;
 }

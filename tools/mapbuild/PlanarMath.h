@@ -26,3 +26,8 @@ Polygon rounded(const Polygon& points);
 
 // A ring worth keeping: at least 3 points apart from a closing repeat of the first, enclosing some area.
 bool is_usable_ring(const Polygon& ring);
+
+// The line thinned by Douglas-Peucker: every dropped point lies within `tolerance` of the kept line,
+// and the first and last points always stay. A closed ring (first point repeated at the end) stays
+// closed.
+Polygon simplified(const Polygon& points, double tolerance);

@@ -193,6 +193,18 @@ TEST_F(MapBuilderTest, JoinsRiverStretchesAndTellsApartNamesakes) {
     EXPECT_EQ(high.lines.find("Velká řeka")->geometry.size(), 3u) << "two source names and the supplement";
     EXPECT_EQ(high.lines.find("Twin (Velkozemí)")->geometry.at(0).points.front(), (Point{12, 1}));
     EXPECT_EQ(names(medium.lines), names(high.lines));
+    // Medium thins High's lines: the same parts, from the same start to the same end, never more points.
+    for (const auto& [name, record] : high.lines) {
+        const ShapeRecord* thin = medium.lines.find(name);
+        ASSERT_TRUE(thin) << name;
+        ASSERT_EQ(thin->geometry.size(), record.geometry.size()) << name;
+        for (std::size_t i = 0; i < record.geometry.size(); ++i) {
+            const Polygon &full = record.geometry[i].points, &part = thin->geometry[i].points;
+            EXPECT_LE(part.size(), full.size()) << name;
+            EXPECT_EQ(part.front(), full.front()) << name;
+            EXPECT_EQ(part.back(), full.back()) << name;
+        }
+    }
     // The coarse line keeps its own geometry under the High name; one with no High counterpart goes.
     ASSERT_EQ(names(low.lines), Names{"Velká řeka"});
     EXPECT_EQ(low.lines.find("Velká řeka")->geometry.at(0).points, (Polygon{{1, 1}, {9, 1}}));

@@ -82,3 +82,32 @@ TEST(UniqueName, NumbersRepeats) {
 }
 
 }  // namespace
+
+TEST(Simplified, DropsOnlyPointsWithinTheToleranceAndKeepsEndsAndRings) {
+    struct Case {
+        const char* what;
+        Polygon in;
+        double tolerance;
+        Polygon out;
+    };
+    const Case cases[] = {
+        {"two points stay", {{0, 0}, {1, 1}}, 1, {{0, 0}, {1, 1}}},
+        {"points on the line go", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0.01, {{0, 0}, {3, 0}}},
+        {"a bend within the tolerance goes", {{0, 0}, {1, 0.004}, {2, 0}}, 0.005, {{0, 0}, {2, 0}}},
+        {"a bend beyond it stays", {{0, 0}, {1, 0.006}, {2, 0}}, 0.005, {{0, 0}, {1, 0.006}, {2, 0}}},
+        {"the far point of a nested bend stays, the near one goes",
+         {{0, 0}, {1, 0.5005}, {2, 1}, {3, 0}, {4, 0}},
+         0.01,
+         {{0, 0}, {2, 1}, {3, 0}, {4, 0}}},
+        {"a closed ring keeps its shape and its closing point",
+         {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 1}, {0, 0}},
+         0.01,
+         {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const Polygon out = simplified(c.in, c.tolerance);
+        EXPECT_EQ(out, c.out) << c.what;
+        EXPECT_EQ(out.front(), c.in.front()) << c.what;
+        EXPECT_EQ(out.back(), c.in.back()) << c.what;
+    }
+}
