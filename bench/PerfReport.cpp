@@ -2,7 +2,7 @@
 // peak memory, frame times over a zoom and drag tour, and the term creator's save, each against its
 // target, with a summary at the end. See docs/performance.md.
 //
-//   perf_report [--quick] [--strict] [section ...]  sections: load startup memory tour save (default: all)
+//   perf_report [--quick] [--strict] [section ...]  sections: load startup memory tour screens save (default: all)
 //                                          --strict: exit status 1 when a target is missed
 //   perf_report --child first-frame|memory  one fresh-process measurement, run by the report itself
 #include <algorithm>
@@ -19,10 +19,10 @@
 
 namespace {
 
-const std::vector<std::string> kSections = {"load", "startup", "memory", "tour", "save"};
+const std::vector<std::string> kSections = {"load", "startup", "memory", "tour", "screens", "save"};
 
 int usage() {
-    std::cerr << "usage: perf_report [--quick] [--strict] [load|startup|memory|tour|save ...]\n";
+    std::cerr << "usage: perf_report [--quick] [--strict] [load|startup|memory|tour|screens|save ...]\n";
     return 2;
 }
 
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         if (chosen.count("startup")) startup_section(report, options);
         if (chosen.count("memory")) memory_section(report, options);
         if (chosen.count("tour")) tour_section(report, options);
+        if (chosen.count("screens")) screens_section(report, options);
         if (chosen.count("save")) save_section(report, options);
         report.print_summary();
         return strict && !report.all_met() ? 1 : 0;

@@ -14,6 +14,8 @@ void startup_section(Report& report, const BenchOptions& options);
 void memory_section(Report& report, const BenchOptions& options);
 // Frame times over a scripted zoom and drag tour at 1920x1080.
 void tour_section(Report& report, const BenchOptions& options);
+// Frame times of the quiz in each mode and of the term creator, zooming over the real maps.
+void screens_section(Report& report, const BenchOptions& options);
 // One term-creator save on a scratch copy of the maps.
 void save_section(Report& report, const BenchOptions& options);
 
