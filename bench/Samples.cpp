@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 
 void Samples::add_all(const Samples& other) {
@@ -30,3 +31,9 @@ double Samples::percentile(double percent) const {
 double Samples::min() const { return sorted().front(); }
 
 double Samples::max() const { return sorted().back(); }
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}

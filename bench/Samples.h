@@ -23,3 +23,6 @@ class Samples {
     std::vector<double> sorted() const;
     std::vector<double> values_;
 };
+
+// This thread's CPU time in milliseconds: what a frame costs when the machine is shared.
+double thread_cpu_ms();

@@ -32,12 +32,6 @@ constexpr double kFrameTarget = 8;  // ms, 99th percentile, every screen and lev
 constexpr int kZoomSteps = 12;      // from scale 7 to 283.5
 constexpr double kPragueLon = 14.42, kPragueLat = 50.09;
 
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // The first names of each layer of the High level: enough distinct terms for a test, as a quiz set
 // of a region would hold them.
 ItemSet sample_items(const MapData& high) {

@@ -54,12 +54,6 @@ struct Step {
     Samples cpu;     // this thread's CPU time, ms: what the frame costs when the machine is shared
 };
 
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 Event pointer_event(Event::Type type, double x, double y, bool right) {
     Event e = Event::of(type);
     e.pointer.x = static_cast<int>(std::lround(x));
