@@ -373,10 +373,9 @@ class PaddedText {
  public:
     explicit PaddedText(const std::filesystem::path& file) {
         if (map(file)) return;
-        if (simdjson::padded_string::load(file.string()).get(read_)) {
-            read_file(file);  // throws the FileError that says why
-            throw FileError("cannot read " + file.string());
-        }
+        // Not a regular file, or one that cannot be mapped: read it (and say why it cannot be).
+        std::string bytes = read_file(file, &identity_);
+        read_ = simdjson::padded_string(bytes);
         text_ = std::string_view(read_.data(), read_.size());
     }
     ~PaddedText() {
@@ -386,6 +385,7 @@ class PaddedText {
     PaddedText& operator=(const PaddedText&) = delete;
 
     std::string_view text() const { return text_; }
+    const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
     bool map(const std::filesystem::path& file) {
@@ -394,6 +394,7 @@ class PaddedText {
         struct stat st;
         bool mapped = false;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            identity_ = file_identity(fd);
             const auto size = static_cast<std::size_t>(st.st_size);
             const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
             region_size_ = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
@@ -416,6 +417,7 @@ class PaddedText {
     std::size_t region_size_ = 0;
     simdjson::padded_string read_;
     std::string_view text_;
+    std::optional<FileIdentity> identity_;
 };
 
 }  // namespace
@@ -423,14 +425,18 @@ class PaddedText {
 LayerReader::LayerReader() : impl_(std::make_unique<Impl>()) {}
 LayerReader::~LayerReader() = default;
 
-PointTable LayerReader::read_points(const std::filesystem::path& file) {
+PointTable LayerReader::read_points(const std::filesystem::path& file, std::optional<FileIdentity>* identity) {
     const PaddedText text(file);
-    return parse_padded(impl_->parser, text.text(), file.string(), &LayerParse::read_point);
+    PointTable table = parse_padded(impl_->parser, text.text(), file.string(), &LayerParse::read_point);
+    if (identity) *identity = text.identity();
+    return table;
 }
 
-ShapeTable LayerReader::read_shapes(const std::filesystem::path& file) {
+ShapeTable LayerReader::read_shapes(const std::filesystem::path& file, std::optional<FileIdentity>* identity) {
     const PaddedText text(file);
-    return parse_padded(impl_->parser, text.text(), file.string(), &LayerParse::read_shape);
+    ShapeTable table = parse_padded(impl_->parser, text.text(), file.string(), &LayerParse::read_shape);
+    if (identity) *identity = text.identity();
+    return table;
 }
 
 PointTable LayerReader::parse_points(std::string_view text, std::string_view source_name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mapdata/MapData.h"
+#include "platform/Files.h"
 
 // Reads layer files straight into typed tables, with no general JSON value in between: the High
 // level's polygons alone are some 70 MB, read at every start.
@@ -23,10 +24,11 @@ class LayerReader {
     LayerReader(const LayerReader&) = delete;
     LayerReader& operator=(const LayerReader&) = delete;
 
-    // The "points" layer (cities.json). Throws FileError or DataError.
-    PointTable read_points(const std::filesystem::path& file);
+    // The "points" layer (cities.json). Throws FileError or DataError. With `identity`, also the
+    // identity of the file that was read (of these very bytes; nullopt if it could not be taken).
+    PointTable read_points(const std::filesystem::path& file, std::optional<FileIdentity>* identity = nullptr);
     // Any other layer. Throws FileError or DataError.
-    ShapeTable read_shapes(const std::filesystem::path& file);
+    ShapeTable read_shapes(const std::filesystem::path& file, std::optional<FileIdentity>* identity = nullptr);
 
     // The same from text already in memory; `source_name` goes into error messages.
     PointTable parse_points(std::string_view text, std::string_view source_name);

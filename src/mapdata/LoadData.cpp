@@ -13,9 +13,9 @@ MapData& load_data(const ResourceRoot& root, std::string_view directory, const C
         LayerKey key = kMaskLayers[i];
         auto file = root.path("maps/" + std::string(directory) + "/" + std::string(layer_file_name(key)));
         if (key == LayerKey::Points)
-            fresh.points = reader.read_points(file);
+            fresh.points = reader.read_points(file, &fresh.loaded_from[i]);
         else
-            *fresh.shapes(key) = reader.read_shapes(file);
+            *fresh.shapes(key) = reader.read_shapes(file, &fresh.loaded_from[i]);
     }
     for (std::size_t i = 0; i < changes.size(); ++i) {
         if (!changes[i]) continue;
@@ -24,6 +24,7 @@ MapData& load_data(const ResourceRoot& root, std::string_view directory, const C
             out.points = std::move(fresh.points);
         else
             *out.shapes(key) = std::move(*fresh.shapes(key));
+        out.loaded_from[i] = fresh.loaded_from[i];
     }
     return out;
 }

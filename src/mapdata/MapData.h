@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/Point.h"
+#include "platform/Files.h"
 
 // The five kinds of map term; each lives in a layer file of its own.
 enum class LayerKey { Points, Polygons, BluePolygons, Lines, NewPolygons };
@@ -87,6 +88,10 @@ struct MapData {
     ShapeTable blue_polygons;  // "blue_polygons", lakes.json
     ShapeTable lines;          // "lines", rivers.json
     ShapeTable new_polygons;   // "new_polygons", custom_polygons.json
+    // Which file each table was read from, by mask position (see kMaskLayers): a layer file that
+    // still has this identity is known to read as these tables, so a save into it can skip checking
+    // it again. Empty for tables not read from a file.
+    std::array<std::optional<FileIdentity>, 5> loaded_from{};
 
     // The shape table of a shape layer; nullptr for LayerKey::Points.
     const ShapeTable* shapes(LayerKey key) const;

@@ -109,101 +109,12 @@ bool all_spaces(std::string_view s) {
     return true;
 }
 
-struct Member {
-    std::size_t begin, end;  // [begin, end) of the text: the member's lines, without the ",\n" after it
-    std::string_view key;    // the name as written, quotes included
-};
-
 // One open container while the lines are read.
 struct Open {
     bool object;
     std::size_t items = 0;
     bool last_comma = false;  // whether the last item so far ended with ","
 };
-
-// The top-level members of a text laid out as the writer lays out a table; nullopt for any other
-// text. Read line by line: each line is indented four spaces per open container and holds an item
-// (in an object, a name and ": " first) that is a whole value or opens a container at its end, or a
-// closer; items but the last of each container end with ",". This is JSON's own grammar in the
-// writer's layout, so a text that passes is JSON too.
-std::optional<std::vector<Member>> top_level_members(std::string_view text) {
-    if (text == "{}") return std::vector<Member>{};
-    if (!text.starts_with("{\n") || !text.ends_with("\n}")) return std::nullopt;
-    // Pure ASCII, and no control character but the line breaks: one pass without a branch per byte.
-    std::uint8_t bad = 0;
-    for (char c : text) {
-        const auto b = static_cast<std::uint8_t>(c);
-        bad |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(b - 0x20) >= 0x5f) &
-               static_cast<std::uint8_t>(b != '\n');
-    }
-    if (bad) return std::nullopt;
-    std::vector<Member> members;
-    std::vector<Open> open{{true}};
-    // A new item in the innermost container: the one before it must have ended with ",".
-    auto begin_item = [&]() {
-        Open& o = open.back();
-        if (o.items > 0 && !o.last_comma) return false;
-        ++o.items;
-        return true;
-    };
-    std::size_t pos = 2;  // past "{\n"
-    while (pos < text.size()) {
-        const std::size_t nl = text.find('\n', pos);
-        const std::size_t line_end = nl == std::string_view::npos ? text.size() : nl;
-        const std::string_view line = text.substr(pos, line_end - pos);
-        // A closer sits one level out, anything else at the level of the innermost container.
-        const std::size_t item_indent = kIndent.size() * open.size();
-        const std::size_t closer_indent = item_indent - kIndent.size();
-        const bool closer =
-            line.size() > closer_indent && (line[closer_indent] == '}' || line[closer_indent] == ']');
-        const std::size_t spaces = closer ? closer_indent : item_indent;
-        if (line.size() <= spaces || line[spaces] == ' ' || !all_spaces(line.substr(0, spaces)))
-            return std::nullopt;
-        std::string_view content = line.substr(spaces);
-        const bool comma = content.back() == ',';
-        if (comma) content.remove_suffix(1);
-        if (content.empty()) return std::nullopt;
-
-        if (closer) {
-            const Open closed = open.back();
-            if (content.size() != 1 || closed.object != (content == "}") || closed.items == 0 ||
-                closed.last_comma)
-                return std::nullopt;
-            open.pop_back();
-            if (open.empty()) {
-                // The table's own end, which must be the text's.
-                return line_end == text.size() && !comma ? std::optional(members) : std::nullopt;
-            }
-            open.back().last_comma = comma;
-            if (open.size() == 1) members.back().end = comma ? line_end - 1 : line_end;
-        } else {
-            if (!begin_item()) return std::nullopt;
-            std::string_view key;
-            if (open.back().object) {
-                if (content[0] != '"') return std::nullopt;
-                const auto key_end = written_string(content, 0);
-                if (!key_end || content.substr(*key_end, 2) != ": ") return std::nullopt;
-                key = content.substr(0, *key_end);
-                content.remove_prefix(*key_end + 2);
-            }
-            bool opens = false;
-            if (content == "{" || content == "[") {
-                if (comma) return std::nullopt;
-                opens = true;
-            } else if (content[0] == '"') {
-                const auto end = written_string(content, 0);
-                if (!end || *end != content.size()) return std::nullopt;
-            } else if (content != "{}" && content != "[]" && !scalar(content)) {
-                return std::nullopt;
-            }
-            if (open.size() == 1) members.push_back({pos, comma ? line_end - 1 : line_end, key});
-            open.back().last_comma = comma;
-            if (opens) open.push_back({content == "{"});
-        }
-        pos = line_end + 1;
-    }
-    return std::nullopt;
-}
 
 // The member's lines as the writer puts them inside a table: dump the one-member table and drop its
 // braces.
@@ -238,46 +149,168 @@ std::string whole_way(std::string_view text, std::string_view source_name, const
 
 }  // namespace
 
-bool has_indented_layout(std::string_view text) { return top_level_members(text).has_value(); }
+struct IndentedLayoutScan::State {
+    std::vector<Open> open{{true}};
+};
 
-std::string set_layer_member(std::string_view text, std::string_view source_name, const std::string& name,
-                             const json::Value& record) {
-    const std::optional<std::vector<Member>> members = top_level_members(text);
-    if (!members) return whole_way(text, source_name, name, record);
+IndentedLayoutScan::IndentedLayoutScan() : state_(std::make_unique<State>()) {}
+IndentedLayoutScan::~IndentedLayoutScan() = default;
+IndentedLayoutScan::IndentedLayoutScan(IndentedLayoutScan&&) noexcept = default;
+IndentedLayoutScan& IndentedLayoutScan::operator=(IndentedLayoutScan&&) noexcept = default;
 
+// Read line by line: each line is indented four spaces per open container and holds an item (in an
+// object, a name and ": " first) that is a whole value or opens a container at its end, or a closer;
+// items but the last of each container end with ",". This is JSON's own grammar in the writer's
+// layout, so a text that passes is JSON too.
+bool IndentedLayoutScan::step(std::string_view text, std::size_t budget) {
+    if (verdict_ != Verdict::Reading) return true;
+    auto refuse = [&] {
+        verdict_ = Verdict::Other;
+        members_.clear();
+        return true;
+    };
+    if (pos_ == 0) {
+        if (text == "{}") {
+            verdict_ = Verdict::Indented;
+            return true;
+        }
+        if (!text.starts_with("{\n") || !text.ends_with("\n}")) return refuse();
+        pos_ = 2;  // past "{\n"
+    }
+    std::vector<Open>& open = state_->open;
+    // A new item in the innermost container: the one before it must have ended with ",".
+    auto begin_item = [&]() {
+        Open& o = open.back();
+        if (o.items > 0 && !o.last_comma) return false;
+        ++o.items;
+        return true;
+    };
+    const std::size_t stop = budget >= text.size() - pos_ ? text.size() : pos_ + budget;
+    while (pos_ < stop) {
+        const std::size_t nl = text.find('\n', pos_);
+        const std::size_t line_end = nl == std::string_view::npos ? text.size() : nl;
+        const std::string_view line = text.substr(pos_, line_end - pos_);
+        // Pure ASCII, and no control character (the line breaks are not in `line`): one pass without
+        // a branch per byte.
+        std::uint8_t bad = 0;
+        for (char c : line) bad |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(c - 0x20) >= 0x5f);
+        if (bad) return refuse();
+        // A closer sits one level out, anything else at the level of the innermost container.
+        const std::size_t item_indent = kIndent.size() * open.size();
+        const std::size_t closer_indent = item_indent - kIndent.size();
+        const bool closer =
+            line.size() > closer_indent && (line[closer_indent] == '}' || line[closer_indent] == ']');
+        const std::size_t spaces = closer ? closer_indent : item_indent;
+        if (line.size() <= spaces || line[spaces] == ' ' || !all_spaces(line.substr(0, spaces)))
+            return refuse();
+        std::string_view content = line.substr(spaces);
+        const bool comma = content.back() == ',';
+        if (comma) content.remove_suffix(1);
+        if (content.empty()) return refuse();
+
+        if (closer) {
+            const Open closed = open.back();
+            if (content.size() != 1 || closed.object != (content == "}") || closed.items == 0 ||
+                closed.last_comma)
+                return refuse();
+            open.pop_back();
+            if (open.empty()) {
+                // The table's own end, which must be the text's.
+                if (line_end != text.size() || comma) return refuse();
+                verdict_ = Verdict::Indented;
+                return true;
+            }
+            open.back().last_comma = comma;
+            if (open.size() == 1) members_.back().end = comma ? line_end - 1 : line_end;
+        } else {
+            if (!begin_item()) return refuse();
+            std::size_t key_length = 0;
+            if (open.back().object) {
+                if (content[0] != '"') return refuse();
+                const auto key_end = written_string(content, 0);
+                if (!key_end || content.substr(*key_end, 2) != ": ") return refuse();
+                key_length = *key_end;
+                content.remove_prefix(*key_end + 2);
+            }
+            bool opens = false;
+            if (content == "{" || content == "[") {
+                if (comma) return refuse();
+                opens = true;
+            } else if (content[0] == '"') {
+                const auto end = written_string(content, 0);
+                if (!end || *end != content.size()) return refuse();
+            } else if (content != "{}" && content != "[]" && !scalar(content)) {
+                return refuse();
+            }
+            if (open.size() == 1)
+                members_.push_back({pos_, comma ? line_end - 1 : line_end, pos_ + spaces, key_length});
+            open.back().last_comma = comma;
+            if (opens) open.push_back({content == "{"});
+        }
+        pos_ = line_end + 1;
+    }
+    // The text ran out with containers still open.
+    if (pos_ >= text.size()) return refuse();
+    return false;
+}
+
+bool has_indented_layout(std::string_view text) {
+    IndentedLayoutScan scan;
+    scan.step(text, text.size());
+    return scan.indented();
+}
+
+std::vector<std::string_view> splice_layer_member(std::string_view text,
+                                                  const std::vector<LayerMember>& members,
+                                                  const std::string& name, const json::Value& record,
+                                                  std::string& replacement) {
+    static constexpr std::string_view kOpen = "{\n", kClose = "\n}";
     // The writer's escapes are unique, so a name is in the text exactly when its written form is.
     const std::string key = json::dump_compact(json::Value(name));
-    const std::string replacement = member_text(name, record);
-    std::string out;
-    out.reserve(text.size() + replacement.size() + 4);
-    out += "{\n";
+    replacement = member_text(name, record);
+    std::vector<std::string_view> pieces{kOpen};
     bool placed = false, any = false;
     // Runs of untouched members are copied whole: the text between two neighbours is exactly ",\n".
     std::size_t run_begin = 0, run_end = 0;
     auto flush = [&] {
         if (run_begin == run_end) return;
-        if (any) out += kItemBreak;
-        out.append(text.substr(run_begin, run_end - run_begin));
+        if (any) pieces.push_back(kItemBreak);
+        pieces.push_back(text.substr(run_begin, run_end - run_begin));
         any = true;
         run_begin = run_end = 0;
     };
-    for (const Member& m : *members) {
-        if (m.key != key) {
+    for (const LayerMember& m : members) {
+        if (text.substr(m.key_begin, m.key_length) != key) {
             if (run_begin == run_end) run_begin = m.begin;
             run_end = m.end;
             continue;
         }
         flush();
         if (placed) continue;
-        if (any) out += kItemBreak;
-        out += replacement;
+        if (any) pieces.push_back(kItemBreak);
+        pieces.push_back(replacement);
         placed = any = true;
     }
     flush();
     if (!placed) {
-        if (any) out += kItemBreak;
-        out += replacement;
+        if (any) pieces.push_back(kItemBreak);
+        pieces.push_back(replacement);
     }
-    out += "\n}";
+    pieces.push_back(kClose);
+    return pieces;
+}
+
+std::string set_layer_member(std::string_view text, std::string_view source_name, const std::string& name,
+                             const json::Value& record) {
+    IndentedLayoutScan scan;
+    scan.step(text, text.size());
+    if (!scan.indented()) return whole_way(text, source_name, name, record);
+    std::string replacement;
+    const std::vector<std::string_view> pieces = splice_layer_member(text, scan.members(), name, record, replacement);
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view piece : pieces) out += piece;
     return out;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mapdata/JsonValue.h"
 
@@ -25,3 +28,46 @@ std::string set_layer_member(std::string_view text, std::string_view source_name
 // being in the writer's shortest form: a file only the game or the map builder wrote never holds
 // another.
 bool has_indented_layout(std::string_view text);
+
+// A top-level member of a text in that layout, as offsets into the text.
+struct LayerMember {
+    std::size_t begin, end;  // its lines, without the ",\n" after it
+    std::size_t key_begin, key_length;  // its name as written, quotes included
+};
+
+// has_indented_layout in steps, so a file of 30 MB can be checked a little in each frame: each
+// step() reads on for about `budget` bytes (whole lines) of `text`, which must be the same text at
+// every step. Returns true once the verdict is in.
+class IndentedLayoutScan {
+   public:
+    IndentedLayoutScan();
+    ~IndentedLayoutScan();
+    IndentedLayoutScan(IndentedLayoutScan&&) noexcept;
+    IndentedLayoutScan& operator=(IndentedLayoutScan&&) noexcept;
+
+    bool step(std::string_view text, std::size_t budget);
+    bool done() const { return verdict_ != Verdict::Reading; }
+    // How far the scan has read.
+    std::size_t position() const { return pos_; }
+    // Done, and the text has the writer's layout.
+    bool indented() const { return verdict_ == Verdict::Indented; }
+    // When indented(): the table's members in file order.
+    const std::vector<LayerMember>& members() const { return members_; }
+
+   private:
+    enum class Verdict { Reading, Indented, Other };
+    struct State;
+    std::unique_ptr<State> state_;
+    Verdict verdict_ = Verdict::Reading;
+    std::size_t pos_ = 0;
+    std::vector<LayerMember> members_;
+};
+
+// set_layer_member for a text whose layout a scan has confirmed, given as the pieces of the new text
+// in order: views into `text`, into `replacement` (which receives the member's new lines) and into
+// static storage. Nothing of the 30 MB is copied; write the pieces out while both strings live.
+// Throws std::invalid_argument when `name` or `record` cannot be written.
+std::vector<std::string_view> splice_layer_member(std::string_view text,
+                                                  const std::vector<LayerMember>& members,
+                                                  const std::string& name, const json::Value& record,
+                                                  std::string& replacement);

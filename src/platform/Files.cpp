@@ -55,7 +55,30 @@ bool is_write_temporary(std::string_view file_name) {
     return true;
 }
 
-std::string read_file(const std::filesystem::path& path) {
+namespace {
+
+FileIdentity identity_of(const struct stat& st) {
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_size),
+                        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return identity_of(st);
+}
+
+std::optional<FileIdentity> file_identity(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return identity_of(st);
+}
+
+std::string read_file(const std::filesystem::path& path, std::optional<FileIdentity>* identity) {
     Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0) throw FileError(describe(path, "cannot open", errno));
     // Straight into the string, sized from the file's length: a layer file of 30 MB read through a
@@ -76,44 +99,117 @@ std::string read_file(const std::filesystem::path& path) {
         used += static_cast<std::size_t>(n);
     }
     out.resize(used);
+    // Taken after the read: a file that grew or changed meanwhile then shows an identity that a later
+    // look at the same state matches, and any change after it shows as a different one.
+    if (identity) *identity = file_identity(f.fd);
     return out;
 }
 
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path dir = path.parent_path();
+    AtomicWriteBatch batch;
+    batch.add(path, {bytes});
+    batch.commit();
+}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+OpenFile::~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+AtomicWriteBatch::~AtomicWriteBatch() { remove_temporaries(); }
+
+void AtomicWriteBatch::add(const std::filesystem::path& path, std::vector<std::string_view> pieces) {
+    entries_.push_back(Entry{path, std::move(pieces), {}, -1});
+}
+
+void AtomicWriteBatch::remove_temporaries() {
+    for (Entry& e : entries_) {
+        if (e.fd >= 0) ::close(e.fd);
+        e.fd = -1;
+        if (e.temporary.empty()) continue;
+        ::unlink(e.temporary.c_str());
+        e.temporary.clear();
+    }
+}
+
+void AtomicWriteBatch::write_temporary(Entry& entry) {
+    std::filesystem::path dir = entry.path.parent_path();
     if (dir.empty()) dir = ".";
-    // First, so that on a full disk the space of old leftovers goes to this write.
-    remove_stale_temporaries(dir);
     std::string tmpl =
         (dir / (std::string(kTemporaryPrefix) + std::string(kTemporaryRandomLength, 'X'))).string();
-    Fd f{::mkstemp(tmpl.data())};
-    if (f.fd < 0) throw FileError(describe(path, "cannot create a temporary file for", errno));
-    auto fail = [&](std::string_view what) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        throw FileError(describe(path, what, err));
-    };
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(f.fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write");
+    entry.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (entry.fd < 0) throw FileError(describe(entry.path, "cannot create a temporary file for", errno));
+    entry.temporary = tmpl;
+    auto fail = [&](std::string_view what) { throw FileError(describe(entry.path, what, errno)); };
+    for (std::string_view piece : entry.pieces) {
+        const char* p = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            ssize_t n = ::write(entry.fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("cannot write");
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
         }
-        p += n;
-        left -= static_cast<size_t>(n);
     }
     // mkstemp makes the file 0600; data files are meant to be readable like any other.
-    if (::fchmod(f.fd, 0644) != 0) fail("cannot set permissions of");
-    if (::fsync(f.fd) != 0) fail("cannot flush");
-    int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0) fail("cannot close");
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) fail("cannot replace");
-    // Make the rename itself durable; a failure here no longer risks the content.
-    Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (d.fd >= 0) ::fsync(d.fd);
+    if (::fchmod(entry.fd, 0644) != 0) fail("cannot set permissions of");
+    // Start the disk writing now: the flush before the renames then mostly waits for writes already
+    // under way while the next file was being written. Only a hint; where it is not supported, the
+    // flush does it all.
+    ::sync_file_range(entry.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void AtomicWriteBatch::commit() {
+    replaced_ = 0;
+    std::vector<std::filesystem::path> dirs;
+    for (const Entry& e : entries_) {
+        std::filesystem::path dir = e.path.parent_path();
+        if (dir.empty()) dir = ".";
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
+    try {
+        // First, so that on a full disk the space of old leftovers goes to these writes.
+        for (const auto& dir : dirs) remove_stale_temporaries(dir);
+        for (Entry& e : entries_) write_temporary(e);
+        // Every content is on disk before any target is replaced: a crash or a failure up to here
+        // leaves every target old. Each file is flushed through the descriptor it was written by, so
+        // a disk error met by the early writing is reported here.
+        for (Entry& e : entries_) {
+            if (::fsync(e.fd) != 0) throw FileError(describe(e.path, "cannot flush", errno));
+            const int fd = e.fd;
+            e.fd = -1;
+            if (::close(fd) != 0) throw FileError(describe(e.path, "cannot close", errno));
+        }
+        for (Entry& e : entries_) {
+            // Held, so that freeing the old file's space is not part of the rename (a missing target,
+            // or one we may not read, is simply replaced).
+            OpenFile old(::open(e.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            if (::rename(e.temporary.c_str(), e.path.c_str()) != 0)
+                throw FileError(describe(e.path, "cannot replace", errno));
+            if (old.fd() >= 0) replaced_files_.push_back(std::move(old));
+            e.temporary.clear();
+            ++replaced_;
+        }
+    } catch (const FileError&) {
+        remove_temporaries();
+        throw;
+    }
+    // Make the renames themselves durable; a failure here no longer risks any content.
+    for (const auto& dir : dirs) {
+        Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (d.fd >= 0) ::fsync(d.fd);
+    }
 }
 
 std::vector<std::string> list_directory(const std::filesystem::path& dir) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -22,9 +23,23 @@ struct CairoSurfaceDeleter {
 };
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 
+bool is_empty(const Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+// The part of [x, x + w) x [y, y + h) on a width x height surface; 64-bit, so that no caller's far-off
+// rectangle overflows.
+Rect on_surface(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, int width, int height) {
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(x + w, width), y1 = std::min<std::int64_t>(y + h, height);
+    if (w <= 0 || h <= 0 || x1 <= x0 || y1 <= y0) return {};
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+bool is_transparent(Color c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
+
 }  // namespace
 
-Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned) {}
+// Nothing is known of pixels SDL made: the whole surface may show something.
+Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned), box_(whole()) {}
 
 Surface::Surface(int width, int height, Kind kind) {
     if (width < 0 || height < 0) {
@@ -37,6 +52,7 @@ Surface::Surface(int width, int height, Kind kind) {
     // A fresh SDL surface is zeroed: opaque black, or fully transparent with per-pixel alpha; an
     // alpha surface blends from the start, an opaque one is copied.
     SDL_SetSurfaceBlendMode(surface_, kind == Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (kind == Kind::Opaque) box_ = whole();
 }
 
 Surface Surface::view(SDL_Surface* surface) { return Surface(surface, false); }
@@ -47,13 +63,10 @@ Surface Surface::adopt(SDL_Surface* surface) {
 }
 
 Surface::Surface(Surface&& other) noexcept
-    : label(std::move(other.label)),
-      surface_(other.surface_),
-      owned_(other.owned_),
-      known_clear_(other.known_clear_) {
+    : label(std::move(other.label)), surface_(other.surface_), owned_(other.owned_), box_(other.box_) {
     other.surface_ = nullptr;
     other.owned_ = false;
-    other.known_clear_ = false;
+    other.box_ = {};
 }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
@@ -62,10 +75,10 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         label = std::move(other.label);
         surface_ = other.surface_;
         owned_ = other.owned_;
-        known_clear_ = other.known_clear_;
+        box_ = other.box_;
         other.surface_ = nullptr;
         other.owned_ = false;
-        other.known_clear_ = false;
+        other.box_ = {};
     }
     return *this;
 }
@@ -76,7 +89,19 @@ void Surface::release() {
     if (owned_ && surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
     owned_ = false;
-    known_clear_ = false;
+    box_ = {};
+}
+
+void Surface::grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    const Rect on = on_surface(x, y, w, h, width(), height());
+    if (is_empty(on)) return;
+    if (is_empty(box_)) {
+        box_ = on;
+        return;
+    }
+    const int x0 = std::min(box_.x, on.x), y0 = std::min(box_.y, on.y);
+    const int x1 = std::max(box_.x + box_.w, on.x + on.w), y1 = std::max(box_.y + box_.h, on.y + on.h);
+    box_ = {x0, y0, x1 - x0, y1 - y0};
 }
 
 int Surface::width() const { return surface_ ? surface_->w : 0; }
@@ -99,8 +124,11 @@ Surface::Layout Surface::layout() const {
 }
 
 std::uint8_t* Surface::pixels() {
-    // Whoever asks for writable pixels may write them.
-    known_clear_ = false;
+    box_ = whole();
+    return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr;
+}
+std::uint8_t* Surface::pixels(const Rect& will_write) {
+    grow_box(will_write.x, will_write.y, will_write.w, will_write.h);
     return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr;
 }
 const std::uint8_t* Surface::pixels() const {
@@ -109,22 +137,51 @@ const std::uint8_t* Surface::pixels() const {
 int Surface::pitch() const { return surface_ ? surface_->pitch : 0; }
 
 void Surface::fill(Color c) {
-    known_clear_ = false;
     if (!surface_) return;
-    SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
-    known_clear_ = kind() == Kind::PerPixelAlpha && c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
+    const Uint32 value = SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a);
+    if (kind() == Kind::PerPixelAlpha && is_transparent(c)) {
+        if (!is_empty(box_)) {
+            SDL_Rect r{box_.x, box_.y, box_.w, box_.h};
+            SDL_FillRect(surface_, &r, value);
+        }
+        box_ = {};
+        return;
+    }
+    SDL_FillRect(surface_, nullptr, value);
+    box_ = whole();
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, Color c) {
-    known_clear_ = false;
-    if (!surface_ || w <= 0 || h <= 0) return;
-    SDL_Rect r{x, y, w, h};
+    if (!surface_) return;
+    const Rect on = on_surface(x, y, w, h, width(), height());
+    if (is_empty(on)) return;
+    grow_box(on.x, on.y, on.w, on.h);
+    SDL_Rect r{on.x, on.y, on.w, on.h};
     SDL_FillRect(surface_, &r, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
 }
 
+std::vector<Rect> Surface::outside(const Rect& covered) const {
+    const int w = width(), h = height();
+    std::vector<Rect> parts;
+    const Rect in = on_surface(covered.x, covered.y, covered.w, covered.h, w, h);
+    if (is_empty(in)) {
+        if (w > 0 && h > 0) parts.push_back({0, 0, w, h});
+        return parts;
+    }
+    const int right = in.x + in.w, bottom = in.y + in.h;
+    if (in.y > 0) parts.push_back({0, 0, w, in.y});
+    if (in.x > 0) parts.push_back({0, in.y, in.x, in.h});
+    if (right < w) parts.push_back({right, in.y, w - right, in.h});
+    if (bottom < h) parts.push_back({0, bottom, w, h - bottom});
+    return parts;
+}
+
 void Surface::blit(const Surface& src, int x, int y) {
-    known_clear_ = false;
     if (!surface_ || !src.surface_ || src.width() == 0 || src.height() == 0) return;
+    // Outside its box the source holds only (0, 0, 0, 0), which leaves a clear pixel clear whether
+    // SDL blends it or copies it.
+    const Rect reach = src.dirty_box();
+    grow_box(std::int64_t{reach.x} + x, std::int64_t{reach.y} + y, reach.w, reach.h);
     SDL_Rect r{x, y, src.width(), src.height()};
     if (SDL_BlitSurface(src.surface_, nullptr, surface_, &r) != 0) {
         throw std::runtime_error(std::string("blit failed: ") + SDL_GetError());

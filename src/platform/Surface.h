@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Color.h"
+#include "platform/Rect.h"
 
 struct SDL_Surface;
 
@@ -22,7 +24,9 @@ class Surface {
     // A window surface may come in some other layout, which only SDL's own operations handle.
     enum class Layout { Xrgb32, Argb32, Other };
 
-    // Zero width or height is allowed (an empty text renders to one). Throws std::runtime_error.
+    // Zero width or height is allowed (an empty text renders to one). A new PerPixelAlpha surface is
+    // fully transparent (SDL zeroes the pixels), so its dirty box starts empty. Throws
+    // std::runtime_error.
     Surface(int width, int height, Kind kind);
 
     // A view of a surface that SDL owns (the window's); it must not outlive it.
@@ -45,27 +49,42 @@ class Surface {
     Layout layout() const;
 
     // Rows of pitch() bytes, top row first; only valid while the surface lives (for a window view:
-    // until the window is resized and its surface refreshed).
+    // until the window is resized and its surface refreshed). Writable pixels may be written anywhere,
+    // so the dirty box becomes the whole surface; a writer that keeps to a rectangle says so with the
+    // second form, which grows the box by that rectangle only (the pointer is the same).
     std::uint8_t* pixels();
+    std::uint8_t* pixels(const Rect& will_write);
     const std::uint8_t* pixels() const;
     int pitch() const;
 
-    // Sets every pixel, alpha included: fill({0, 0, 0, 0}) clears a PerPixelAlpha surface.
+    // Sets every pixel, alpha included: fill({0, 0, 0, 0}) clears a PerPixelAlpha surface, and writes
+    // only the dirty box to do so, since every pixel outside it is clear already.
     void fill(Color colour);
     // The part of the rectangle inside the surface; surface pixels.
     void fill_rect(int x, int y, int width, int height, Color colour);
+
+    // The parts of this surface outside `covered` (surface pixels), as rectangles that do not overlap:
+    // the full-width strip above it, the parts left and right of it, the full-width strip below it,
+    // each only when not empty. The whole surface when `covered` misses it. A screen that is about to
+    // blit an opaque surface over most of the window paints only these.
+    std::vector<Rect> outside(const Rect& covered) const;
 
     // Draws src with its top-left corner at (x, y) of this surface, clipped to it. A PerPixelAlpha
     // source blends by its alpha times its whole-surface alpha; an Opaque one is copied, or blended
     // by its whole-surface alpha when that is below 255.
     void blit(const Surface& src, int x, int y);
 
-    // True only while every pixel is known to be fully transparent, (0, 0, 0, 0): from a fill() with
-    // that colour of a PerPixelAlpha surface until anything may have written a pixel (pixels(),
-    // fill_rect, a blit onto it, another fill). The overlays are cleared every frame and mostly stay
-    // empty; this lets the canvas skip clearing one that is clear and compositing one that shows
-    // nothing, each a pass over a whole window of pixels. False whenever in doubt.
-    bool known_clear() const { return known_clear_; }
+    // A rectangle outside which every pixel of a PerPixelAlpha surface is (0, 0, 0, 0); always the
+    // whole surface for any other. Emptied by a fill() with that colour, grown by whatever may write a
+    // pixel: by the rectangle of fill_rect, by the part a blit onto it can reach (the source's own box
+    // where it lands), by the rectangle given to pixels(rect), to the whole surface by pixels() and
+    // by a fill with any other colour. The overlays are cleared and composited every frame and mostly
+    // show a few small shapes; clearing only this box, and compositing only this box of the source
+    // (SurfaceCanvas::blit), spares two passes over a window of pixels. Whoever writes pixels through
+    // sdl() must go through pixels() or pixels(rect) as well. Surface pixels; never reaches outside.
+    Rect dirty_box() const { return box_; }
+    // True while the dirty box is empty: every pixel is fully transparent.
+    bool known_clear() const { return box_.w <= 0 || box_.h <= 0; }
 
     // Whole-surface alpha, 0..255, applied when this surface is blitted.
     void set_alpha_mod(std::uint8_t alpha);
@@ -78,7 +97,8 @@ class Surface {
     // std::runtime_error naming the file.
     void save_png(const std::filesystem::path& path) const;
 
-    // The SDL surface, for the rest of the platform layer (window, fonts).
+    // The SDL surface, for the rest of the platform layer (window, fonts). Writing its pixels behind
+    // this object's back leaves the dirty box short (see dirty_box).
     SDL_Surface* sdl() const { return surface_; }
 
     // What the pixels show, when that is a text (Font sets it to the rendered text), so a recorded
@@ -88,8 +108,11 @@ class Surface {
  private:
     Surface(SDL_Surface* surface, bool owned);
     void release();
+    // Grows the dirty box by the part of [x, x + w) x [y, y + h) on the surface.
+    void grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
+    Rect whole() const { return {0, 0, width(), height()}; }
 
     SDL_Surface* surface_ = nullptr;
     bool owned_ = false;
-    bool known_clear_ = false;
+    Rect box_;
 };

@@ -38,6 +38,16 @@ bool within_cairo_range(const Polygon& points) {
     });
 }
 
+// The pixels the box [min_x, max_x] x [min_y, max_y] (grown by `grow`) touches, cut to a w x h surface.
+PixelBox touched_pixels(double min_x, double min_y, double max_x, double max_y, double grow, int w, int h) {
+    PixelBox box;
+    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
+    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
+    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
+    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
+    return box;
+}
+
 // The pixels the points' box (grown by `grow`) touches, cut to a w x h surface. Points must be finite.
 PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
     double min_x = points.front().x, max_x = min_x, min_y = points.front().y, max_y = min_y;
@@ -47,12 +57,22 @@ PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
         min_y = std::min(min_y, p.y);
         max_y = std::max(max_y, p.y);
     }
-    PixelBox box;
-    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
-    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
-    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
-    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
-    return box;
+    return touched_pixels(min_x, min_y, max_x, max_y, grow, w, h);
+}
+
+// The pixels the box of the finite points (grown by `grow`) touches, cut to a w x h surface; empty when
+// no point is finite.
+PixelBox touched_pixels_of_finite(const Polygon& points, double grow, int w, int h) {
+    double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x, min_y = min_x, max_y = -min_x;
+    for (const Point& p : points) {
+        if (!finite(p)) continue;
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_y = std::max(max_y, p.y);
+    }
+    if (min_x > max_x) return {};
+    return touched_pixels(min_x, min_y, max_x, max_y, grow, w, h);
 }
 
 // Sutherland-Hodgman against [lo_x, hi_x] x [lo_y, hi_y]; only used to bring absurd coordinates back
@@ -132,6 +152,36 @@ bool clip_segment(Point& a, Point& b, double lo_x, double lo_y, double hi_x, dou
     a = start;
     b = end;
     return true;
+}
+
+// (v + 127) / 255, that is v / 255 rounded, for v up to 255 * 255, without a division.
+inline unsigned div255(unsigned v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+// The colour of `src` (0x..RRGGBB) over an opaque pixel at `alpha` (0..255): dst + (src - dst) *
+// alpha / 255 per channel, rounded, exactly as blend_pixel gives it, the spare byte of `dst` kept; no
+// branches. Red and blue go side by side in the two 16-bit halves of one word, each lane staying below
+// 2^16 throughout, so the per-lane rounding division is div255's.
+inline std::uint32_t over_opaque(std::uint32_t dst, std::uint32_t src, unsigned alpha) {
+    const unsigned inv = 255 - alpha;
+    std::uint32_t rb = (src & 0xff00ffu) * alpha + (dst & 0xff00ffu) * inv + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    const unsigned g = div255(((src >> 8) & 0xffu) * alpha + ((dst >> 8) & 0xffu) * inv);
+    return (dst & 0xff000000u) | rb | g << 8;
+}
+
+// N source pixels over N opaque ones by the source's alpha (255 for an opaque source) times
+// `alpha_mod`. A fixed count and unaliased pointers let the compiler blend them side by side.
+template <int N>
+inline void over_opaque_run(std::uint32_t* __restrict out, const std::uint32_t* __restrict in,
+                            unsigned alpha_mod, bool source_alpha) {
+    for (int i = 0; i < N; ++i) {
+        const std::uint32_t p = in[i];
+        const unsigned own = source_alpha ? p >> 24 : 255;
+        out[i] = over_opaque(out[i], p, div255(own * alpha_mod));
+    }
 }
 
 // Straight-alpha "over" of the colour at `alpha` (its own alpha times coverage, 0..255) onto one pixel
@@ -257,9 +307,43 @@ void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y
         }
         return;
     }
+    const std::ptrdiff_t pitch = sink.pitch;
+    if (!sink.has_alpha) {
+        // The map: an opaque target, where the blend is over_opaque's, branch-free and without
+        // divisions; the two pixels of a column (row) are both written, a zero share leaving its pixel
+        // as it was. Pointers step along the major axis, so a pixel costs no index arithmetic beyond
+        // the minor coordinate's.
+        const std::uint32_t src = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+        const unsigned ink = c.a;
+        auto alpha = [ink](unsigned coverage) { return ink == 255 ? coverage : div255(ink * coverage); };
+        if (steep) {
+            // Major axis down the rows: the pair lies side by side in one row.
+            std::uint8_t* row = sink.pixels + static_cast<std::ptrdiff_t>(from - sink.origin_y) * pitch;
+            for (int x = from; x <= to; ++x, y += step, row += pitch) {
+                auto* left =
+                    reinterpret_cast<std::uint32_t*>(row) + (static_cast<int>(y >> 16) - sink.origin_x);
+                const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
+                left[0] = over_opaque(left[0], src, alpha(255 - below));
+                left[1] = over_opaque(left[1], src, alpha(below));
+            }
+        } else {
+            auto* column = reinterpret_cast<std::uint32_t*>(sink.pixels) + (from - sink.origin_x);
+            for (int x = from; x <= to; ++x, y += step, ++column) {
+                auto* upper = reinterpret_cast<std::uint32_t*>(
+                    reinterpret_cast<std::uint8_t*>(column) +
+                    static_cast<std::ptrdiff_t>(static_cast<int>(y >> 16) - sink.origin_y) * pitch);
+                auto* lower =
+                    reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(upper) + pitch);
+                const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
+                *upper = over_opaque(*upper, src, alpha(255 - below));
+                *lower = over_opaque(*lower, src, alpha(below));
+            }
+        }
+        return;
+    }
     auto pixel = [&](int px, int py) -> std::uint32_t& {
         return reinterpret_cast<std::uint32_t*>(
-            sink.pixels + static_cast<std::ptrdiff_t>(py - sink.origin_y) * sink.pitch)[px - sink.origin_x];
+            sink.pixels + static_cast<std::ptrdiff_t>(py - sink.origin_y) * pitch)[px - sink.origin_x];
     };
     auto alpha = [&](unsigned coverage) { return c.a == 255 ? coverage : (c.a * coverage + 127) / 255; };
     for (int x = from; x <= to; ++x, y += step) {
@@ -390,8 +474,15 @@ struct SurfaceCanvas::FillScratch {
     std::vector<Edge> edges;
     std::vector<Edge> sorted;
     std::vector<std::uint32_t> row_starts;  // counting sort of the edges by first row
-    std::vector<std::size_t> active;        // indices into edges
-    std::vector<double> crossings;
+    // An edge spanning the current row, with where it crosses the row's centre line.
+    struct Active {
+        double x;  // the crossing
+        double x0, y0, slope;
+        int row1;
+    };
+    // Ordered by crossing. The crossings of neighbouring rows differ little, so the order carries
+    // over from row to row nearly intact.
+    std::vector<Active> active;
 };
 
 namespace {
@@ -436,31 +527,64 @@ void fill_even_odd(const PixelSink& sink, const Polygon& ring, Color c, SurfaceC
     edges.swap(sorted);
 
     const std::uint32_t ink = 0xff000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-    std::vector<std::size_t>& active = scratch.active;
-    std::vector<double>& crossings = scratch.crossings;
+    auto& active = scratch.active;
     active.clear();
+    // Only the sorted crossings decide the pixels, so any order of edges with equal crossings will do;
+    // each crossing is computed afresh from the edge's end, never accumulated, so it is the same
+    // double whichever row came before.
+    auto by_crossing = [](const SurfaceCanvas::FillScratch::Active& p,
+                          const SurfaceCanvas::FillScratch::Active& q) { return p.x < q.x; };
     std::size_t next = 0;
     for (int row = edges.front().row0; next < edges.size() || !active.empty(); ++row) {
         if (active.empty() && edges[next].row0 > row) row = edges[next].row0;
-        while (next < edges.size() && edges[next].row0 == row) active.push_back(next++);
-        std::erase_if(active, [&](std::size_t e) { return edges[e].row1 <= row; });
-        if (active.empty()) continue;
         const double yc = row + 0.5;
-        crossings.clear();
-        for (std::size_t e : active) crossings.push_back(edges[e].x0 + (yc - edges[e].y0) * edges[e].slope);
-        std::sort(crossings.begin(), crossings.end());
+        // Drop the edges that ended above this row, move the rest to this row's crossing.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            SurfaceCanvas::FillScratch::Active e = active[i];
+            e.x = e.x0 + (yc - e.y0) * e.slope;
+            active[kept] = e;
+            kept += e.row1 > row;
+        }
+        active.resize(kept);
+        std::size_t added = 0;
+        for (; next < edges.size() && edges[next].row0 == row; ++next, ++added) {
+            const auto& e = edges[next];
+            active.push_back({e.x0 + (yc - e.y0) * e.slope, e.x0, e.y0, e.slope, e.row1});
+        }
+        if (active.empty()) continue;
+        if (added > 32) {
+            // A ring's first row, or a row where very many edges begin: sorting outright beats
+            // sliding each newcomer through the list.
+            std::sort(active.begin(), active.end(), by_crossing);
+        } else {
+            for (std::size_t i = 1; i < active.size(); ++i) {
+                if (!(active[i].x < active[i - 1].x)) continue;
+                const auto moving = active[i];
+                std::size_t j = i;
+                do {
+                    active[j] = active[j - 1];
+                    --j;
+                } while (j > 0 && moving.x < active[j - 1].x);
+                active[j] = moving;
+            }
+        }
         auto* pixels = reinterpret_cast<std::uint32_t*>(
             sink.pixels + static_cast<std::ptrdiff_t>(row - sink.origin_y) * sink.pitch);
-        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        for (std::size_t k = 0; k + 1 < active.size(); k += 2) {
             // Pixels whose centre x + 0.5 lies in [left, right).
-            const int from = first_centre(crossings[k], col_lo, col_hi);
-            const int to = first_centre(crossings[k + 1], col_lo, col_hi);
+            const int from = first_centre(active[k].x, col_lo, col_hi);
+            const int to = first_centre(active[k + 1].x, col_lo, col_hi);
             if (from >= to) continue;
             std::uint32_t* span = pixels + (from - sink.origin_x);
+            const int count = to - from;
             if (c.a == 255) {
-                std::fill_n(span, to - from, ink);
+                std::fill_n(span, count, ink);
+            } else if (!sink.has_alpha) {
+                const std::uint32_t src = ink & 0xffffffu;
+                for (int x = 0; x < count; ++x) span[x] = over_opaque(span[x], src, c.a);
             } else {
-                for (int x = 0; x < to - from; ++x) blend_pixel(span[x], c, c.a, sink.has_alpha);
+                for (int x = 0; x < count; ++x) blend_pixel(span[x], c, c.a, true);
             }
         }
     }
@@ -611,7 +735,9 @@ void with_sink(Surface& target, const PixelBox& box, Draw&& draw) {
         return;
     }
     PixelLock lock(target.sdl());
-    std::uint8_t* first = target.pixels() + static_cast<std::ptrdiff_t>(box.y0) * target.pitch() + box.x0 * 4;
+    // Everything drawn keeps to the box, so an overlay's dirty box need grow by no more.
+    std::uint8_t* first = target.pixels(Rect{box.x0, box.y0, box.width(), box.height()}) +
+                          static_cast<std::ptrdiff_t>(box.y0) * target.pitch() + box.x0 * 4;
     PixelSink sink{
         first, target.pitch(), box.x0, box.y0, box.width(), box.height(), layout == Surface::Layout::Argb32};
     draw(sink);
@@ -644,11 +770,9 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
 
 }  // namespace
 
-void SurfaceCanvas::fill(Surface& target, Color color) {
-    // An overlay that nothing was drawn on since its last clearing needs no clearing.
-    if (color.r == 0 && color.g == 0 && color.b == 0 && color.a == 0 && target.known_clear()) return;
-    target.fill(color);
-}
+// Clearing an overlay clears only its dirty box (see Surface::fill), nothing at all when nothing was
+// drawn on it since it was last cleared.
+void SurfaceCanvas::fill(Surface& target, Color color) { target.fill(color); }
 
 void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color color) {
     if (points.size() < 3 || !all_finite(points) || color.a == 0) return;
@@ -676,13 +800,12 @@ void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color
     if (points.size() < 2 || color.a == 0) return;
     const int w = target.width(), h = target.height();
     PixelBox box{0, 0, w, h};
-    if (target.layout() == Surface::Layout::Other) {
-        // The scratch surface need only cover what the line can reach.
-        Polygon reachable;
-        for (const Point& p : points)
-            if (finite(p)) reachable.push_back(p);
-        if (reachable.empty()) return;
-        box = touched_pixels(reachable, 2, w, h);
+    if (target.layout() == Surface::Layout::Other || target.kind() == Surface::Kind::PerPixelAlpha) {
+        // Only what the line can reach: the scratch surface need be no larger, and an overlay's dirty box
+        // grows by no more. (On the opaque map, where the box does not matter, this pass over the points
+        // is saved.)
+        box = touched_pixels_of_finite(points, 2, w, h);
+        if (box.empty()) return;
     }
     thin_out(points, thinned_, false);
     with_sink(target, box, [&](const PixelSink& sink) { wu_polyline(sink, thinned_, closed, color, w, h); });
@@ -771,16 +894,24 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
     // Nothing to show: an empty overlay is the common case of every frame.
     if (source.known_clear()) return;
     const Surface::Layout to = target.layout(), from = source.layout();
-    if (to == Surface::Layout::Other || from == Surface::Layout::Other || &target == &source) {
+    // Two views of the same pixels count as the same surface: the loops below assume the source's
+    // pixels do not change under them.
+    if (to == Surface::Layout::Other || from == Surface::Layout::Other || target.sdl() == source.sdl()) {
         target.blit(source, x, y);
         return;
     }
-    const int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
-    const int sx1 = std::min(source.width(), target.width() - x);
-    const int sy1 = std::min(source.height(), target.height() - y);
+    // Outside its dirty box the source is clear and changes nothing: only the box is visited, which on
+    // an overlay holding a few highlights is a small part of the window.
+    const Rect shows = source.dirty_box();
+    const std::int64_t dx = x, dy = y;
+    const int sx0 = static_cast<int>(std::max<std::int64_t>(shows.x, -dx));
+    const int sy0 = static_cast<int>(std::max<std::int64_t>(shows.y, -dy));
+    const int sx1 = static_cast<int>(std::min<std::int64_t>(shows.x + shows.w, target.width() - dx));
+    const int sy1 = static_cast<int>(std::min<std::int64_t>(shows.y + shows.h, target.height() - dy));
     if (sx1 <= sx0 || sy1 <= sy0) return;
     PixelLock lock_target(target.sdl());
     PixelLock lock_source(source.sdl());
+    std::uint8_t* const target_pixels = target.pixels(Rect{sx0 + x, sy0 + y, sx1 - sx0, sy1 - sy0});
     const bool source_alpha = from == Surface::Layout::Argb32;
     const bool target_alpha = to == Surface::Layout::Argb32;
     const unsigned alpha_mod = source.alpha_mod();
@@ -789,7 +920,7 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(
                              source.pixels() + static_cast<std::ptrdiff_t>(sy) * source.pitch()) +
                          sx0;
-        auto* out = reinterpret_cast<std::uint32_t*>(target.pixels() +
+        auto* out = reinterpret_cast<std::uint32_t*>(target_pixels +
                                                      static_cast<std::ptrdiff_t>(sy + y) * target.pitch()) +
                     (sx0 + x);
         if (!source_alpha && alpha_mod == 255) {
@@ -806,6 +937,23 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
             std::uint32_t any = 0;
             for (int i = 0; i < n; ++i) any |= in[i];
             if (any >> 24 == 0) continue;
+        }
+        if (!target_alpha) {
+            // Compositing onto the map or the window, every frame. In runs of eight: a run without any
+            // alpha is skipped (most of an overlay's box is), the others are blended whole, which leaves
+            // their transparent pixels as they were and lets the compiler blend the run side by side.
+            constexpr int kRun = 8;
+            int i = 0;
+            for (; i + kRun <= n; i += kRun) {
+                if (source_alpha) {
+                    std::uint32_t any = 0;
+                    for (int k = i; k < i + kRun; ++k) any |= in[k];
+                    if (any >> 24 == 0) continue;
+                }
+                over_opaque_run<kRun>(out + i, in + i, alpha_mod, source_alpha);
+            }
+            for (; i < n; ++i) over_opaque_run<1>(out + i, in + i, alpha_mod, source_alpha);
+            continue;
         }
         for (int i = 0; i < n; ++i) {
             const std::uint32_t p = in[i];

@@ -27,6 +27,11 @@ class CairoContextCache;
 // which SDL then blits onto it. Blits between our two layouts are composited here too, in the same
 // straight-alpha arithmetic (dst + (src - dst) * alpha / 255, rounded), rather than by SDL's blitters.
 //
+// The overlays' dirty boxes (Surface::dirty_box) rest on this class: every operation grows the
+// target's box by the box of pixels it may write (the shape's reach, antialiased fringe and pen
+// included, cut to the surface), so that clearing the box clears everything drawn; a blit visits only
+// the source's box. A pixel written outside the box would stay on the overlay for good.
+//
 // Shapes with too few points for what they are (a fill below 3, a polyline below 2) are skipped:
 // they enclose or trace nothing. Coordinates need not lie on the surface; non-finite ones never
 // reach the rasterisers (a fill or wide stroke holding one is skipped whole, a 1-pixel polyline

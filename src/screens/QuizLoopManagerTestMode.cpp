@@ -107,9 +107,11 @@ Rect QuizLoopManager::test_slot(int i) const {
 void QuizLoopManager::test_block() {
     const InputState& in = ctx.input;
     Canvas& canvas = ctx.canvas;
-    // The panel goes on the window first; the shifted map surface covers all of it but the strips
-    // at the right and at the top.
-    canvas.fill(screen, kPanel);
+    // The panel goes on the window first, only where the shifted map surface leaves it uncovered (the
+    // strips at the right and at the top): the map is copied over all the rest.
+    for (const Rect& strip :
+         screen.outside({screen_offset[0], screen_offset[1], draw_surface.width(), draw_surface.height()}))
+        canvas.fill_rect(screen, strip, kPanel);
     find_on_map_slots();
     pick_on_map();
     name_it_slots();

@@ -10,6 +10,7 @@
 #include "mapdata/JsonWriter.h"
 #include "mapdata/LayerReader.h"
 #include "mapdata/PreprocessMapData.h"
+#include "mapdata/SavePreparation.h"
 #include "mapdata/SetLayerMember.h"
 #include "mapdata/TermCatalog.h"
 #include "platform/Canvas.h"
@@ -36,6 +37,11 @@ constexpr std::string_view kCatalog = "maps/terms.json";
 // Every save goes to the finest level first: a failure part-way leaves the term where a quiz looks
 // for it (clicks are judged against High), never only in a coarser level.
 constexpr std::array<std::string_view, 3> kSaveOrder = {"High_quality", "Medium_quality", "Low_quality"};
+// The layers a save can write, in the order their files are prepared: the largest first.
+constexpr std::array<LayerKey, 3> kSavedLayers = {LayerKey::Lines, LayerKey::Points, LayerKey::NewPolygons};
+// Reading and checking ahead per frame, in bytes: about a millisecond, and the shipped files a save
+// may write (45 MB) are ready about half a second after the screen opens.
+constexpr std::size_t kPreparedBytesPerFrame = 2 << 20;
 
 int mask_position(LayerKey layer) {
     return static_cast<int>(std::find(kMaskLayers.begin(), kMaskLayers.end(), layer) - kMaskLayers.begin());
@@ -58,7 +64,14 @@ Term_Creator_Manager::Term_Creator_Manager(const ScreenContext& context, MapData
     // meant for the set creator, so the flag starts cleared: the screen arms once both buttons are up,
     // and the player's first point is always one they placed here.
     clicked = false;
+
+    std::vector<std::filesystem::path> prepared;
+    for (LayerKey layer : kSavedLayers)
+        for (std::string_view level : kSaveOrder) prepared.push_back(level_file(level, layer));
+    preparation_ = std::make_unique<SavePreparation>(std::move(prepared));
 }
+
+Term_Creator_Manager::~Term_Creator_Manager() = default;
 
 Point Term_Creator_Manager::pointer_on_surface() const {
     return {static_cast<double>(ctx.input.mouse_x - screen_offset[0]),
@@ -74,13 +87,17 @@ TermCreatorResult Term_Creator_Manager::update() {
     const InputState& in = ctx.input;
     Canvas& canvas = ctx.canvas;
 
+    if (!replaced_files_.empty()) replaced_files_.erase(replaced_files_.begin());
     draw_base_map(true);
     handle_left_press();
     handle_middle_press();
     if (!in.left && !in.middle) clicked = true;
     draw_preview();
 
-    canvas.fill(screen, kBarFill);
+    // The bar's colour goes only where the map surface, copied on last, leaves the window uncovered.
+    for (const Rect& strip :
+         screen.outside({screen_offset[0], screen_offset[1], draw_surface.width(), draw_surface.height()}))
+        canvas.fill_rect(screen, strip, kBarFill);
     const int W = screen.width();
     term_name = input_capture.get_text();
     if (!name_label_ || name_label_text_ != term_name) {
@@ -91,9 +108,19 @@ TermCreatorResult Term_Creator_Manager::update() {
 
     confirm_button();
     // The set creator takes over in this very frame and draws over the window; the map is not shown.
-    if (back_button()) return {false, changes};
+    if (back_button()) {
+        // Without the map, the bar's colour covers the window, under what the set creator draws.
+        canvas.fill_rect(screen, {screen_offset[0], screen_offset[1], draw_surface.width(), draw_surface.height()},
+                         kBarFill);
+        // The screen is kept until the next one replaces it, but saves no more: the prepared texts
+        // (tens of MB) go now.
+        preparation_.reset();
+        replaced_files_.clear();
+        return {false, changes};
+    }
 
     composite_overlay();
+    if (preparation_) preparation_->step(kPreparedBytesPerFrame);
     return {true, changes};
 }
 
@@ -203,35 +230,64 @@ bool Term_Creator_Manager::save_term() {
         record = json::Object{{"geometry", json::Value(std::move(geometry))}};
         preprocess_map_data(record);
     }
+    const int position = mask_position(layer);
 
     // Read everything and make every new text before the first write: a file that cannot be read or
     // parsed, or a name that cannot be written, then leaves all four files as they were.
-    const std::string file_name(layer_file_name(layer));
-    std::array<std::filesystem::path, 3> layer_paths;
-    std::array<std::string, 3> layer_texts;
+    struct LevelFile {
+        std::filesystem::path path;
+        std::string read;       // the file's bytes, unless a prepared text serves
+        std::string_view text;  // what the new text is made from
+        std::optional<FileIdentity> identity;
+        std::string replacement;  // the member's new lines, or the whole new text
+        std::vector<std::string_view> pieces;
+    };
+    std::array<LevelFile, 3> files;
     const std::filesystem::path catalog_path = ctx.root.path(kCatalog);
     std::string catalog_text;
     LayerReader layer_reader;
     try {
-        std::string previous_text;
         for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
-            layer_paths[i] = ctx.root.path("maps/" + std::string(kSaveOrder[i]) + "/" + file_name);
-            std::string text = read_file(layer_paths[i]);
-            // Levels may ship the same file (the shipped rivers and lakes are one text at High and
-            // Medium, 30 MB each): the same text passes the same checks and takes the record the same
-            // way, so it is done once.
-            if (i > 0 && text == previous_text) {
-                layer_texts[i] = layer_texts[i - 1];
+            LevelFile& f = files[i];
+            f.path = level_file(kSaveOrder[i], layer);
+            const SavePreparation::Prepared* prepared =
+                preparation_ ? preparation_->find(f.path, file_identity(f.path)) : nullptr;
+            if (prepared) {
+                f.text = prepared->text;
+                f.identity = prepared->identity;
+            } else {
+                f.read = read_file(f.path, &f.identity);
+                f.text = f.read;
+            }
+            // Levels may ship the same file (older maps had one text of 30 MB for High and Medium
+            // rivers): the same text passes the same checks and takes the record the same way.
+            if (i > 0 && f.text == files[i - 1].text) {
+                f.pieces = files[i - 1].pieces;
                 continue;
             }
             // Refused as the loader refuses it: the next start would stop on such a file, new term
-            // and all, and this way the player reads the same message now.
-            if (layer == LayerKey::Points)
-                layer_reader.parse_points(text, layer_paths[i].string());
-            else
-                layer_reader.parse_shapes(text, layer_paths[i].string());
-            layer_texts[i] = set_layer_member(text, layer_paths[i].string(), term_name, record);
-            previous_text = std::move(text);
+            // and all, and this way the player reads the same message now. A file just as the game
+            // loaded it, or as a save of this screen wrote it, is known to pass.
+            const MapData& shown = *map_data[kSaveOrder.size() - 1 - i];
+            const bool known_good =
+                f.identity && (f.identity == shown.loaded_from[position] ||
+                               std::find(written_.begin(), written_.end(), std::pair(f.path, *f.identity)) !=
+                                   written_.end());
+            if (!known_good) {
+                if (layer == LayerKey::Points)
+                    layer_reader.parse_points(f.text, f.path.string());
+                else
+                    layer_reader.parse_shapes(f.text, f.path.string());
+            }
+            IndentedLayoutScan fresh_scan;
+            const IndentedLayoutScan* scan = prepared ? &prepared->scan : &fresh_scan;
+            if (!prepared) fresh_scan.step(f.text, f.text.size());
+            if (scan->indented()) {
+                f.pieces = splice_layer_member(f.text, scan->members(), term_name, record, f.replacement);
+            } else {
+                f.replacement = set_layer_member(f.text, f.path.string(), term_name, record);
+                f.pieces = {f.replacement};
+            }
         }
         TermCatalog catalog = TermCatalog::read(catalog_path);
         catalog.append(layer, term_name);
@@ -241,20 +297,33 @@ bool Term_Creator_Manager::save_term() {
         return false;
     }
 
-    // Each write replaces its file whole. If one fails, the files written before it already hold the
-    // term and stay as they are: a layer may then know a term the catalogue does not list yet, which
-    // harms no reader, and another try replaces the record in place rather than adding it twice.
+    // All four files are written and flushed before the first is replaced, so a failed write (a full
+    // disk, a read-only folder) leaves every file as it was. Only a failing rename can leave the
+    // levels before it with the term: a layer may then know a term the catalogue does not list yet,
+    // which harms no reader, and another try replaces the record in place rather than adding it twice.
+    AtomicWriteBatch batch;
+    for (LevelFile& f : files) batch.add(f.path, f.pieces);
+    batch.add(catalog_path, {catalog_text});
+    bool saved = true;
     try {
-        for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
-            write_file_atomic(layer_paths[i], layer_texts[i]);
-            // The flag says which files changed on disk, so the frame loop reloads them even after a
-            // failure further on.
-            changes[mask_position(layer)] = true;
-        }
-        write_file_atomic(catalog_path, catalog_text);
+        batch.commit();
     } catch (const FileError& e) {
         std::cerr << "term not saved: " << e.what() << "\n";
-        return false;
+        saved = false;
     }
-    return true;
+    // The flag says which files changed on disk, so the frame loop reloads them even after a
+    // failure part-way.
+    if (batch.replaced() > 0) changes[position] = true;
+    for (OpenFile& file : batch.take_replaced_files()) replaced_files_.push_back(std::move(file));
+    for (std::size_t i = 0; i < std::min<std::size_t>(batch.replaced(), files.size()); ++i) {
+        if (preparation_) preparation_->forget(files[i].path);
+        if (const auto now = file_identity(files[i].path)) written_.emplace_back(files[i].path, *now);
+    }
+    return saved;
+}
+
+bool Term_Creator_Manager::save_prepared() const { return preparation_ && preparation_->done(); }
+
+std::filesystem::path Term_Creator_Manager::level_file(std::string_view level, LayerKey layer) const {
+    return ctx.root.path("maps/" + std::string(level) + "/" + std::string(layer_file_name(layer)));
 }

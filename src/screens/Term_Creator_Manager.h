@@ -1,12 +1,18 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/ScreenResults.h"
 #include "geometry/Point.h"
 #include "mapdata/ItemSet.h"
 #include "mapdata/MapData.h"
+#include "platform/Files.h"
 #include "platform/Surface.h"
 #include "screens/QuizLoopManager.h"
 #include "screens/ScreenContext.h"
@@ -18,6 +24,8 @@
 //
 // The screen never changes the map data it shows: what it saves is seen after the frame loop has
 // reloaded the layer files flagged in `changes`.
+class SavePreparation;
+
 class Term_Creator_Manager : public QuizLoopManager {
  public:
     // The shape being drawn: points in map units, in the order placed; `closed` makes them an area.
@@ -30,6 +38,7 @@ class Term_Creator_Manager : public QuizLoopManager {
     // afterwards.
     Term_Creator_Manager(const ScreenContext& ctx, MapData& world_map_h, MapData& world_map_m,
                          MapData& world_map_s, const ItemSet& quiz_info);
+    ~Term_Creator_Manager();
 
     // One frame: map with the shape's preview, top bar, mouse handling. keep_going is false in the
     // frame in which "zpět" is pressed; `changes` carries the flags of every save so far.
@@ -37,10 +46,15 @@ class Term_Creator_Manager : public QuizLoopManager {
 
     // Writes the shape under `term_name` into the three levels and the catalogue (an empty shape writes
     // nothing and counts as done). All files are read and the new texts made before the first write,
-    // and each write replaces its file at once, so a failure leaves every file whole. False (and a
-    // line on stderr naming the file) when a file could not be read, parsed or written; the shape and
-    // the name are not touched either way.
+    // and every new file is written whole before the first replaces its old one, so a failure leaves
+    // every file whole. False (and a line on stderr naming the file) when a file could not be read,
+    // parsed or written; the shape and the name are not touched either way.
+    //
+    // The files a save may write are read and checked ahead, a little in every frame (a line's save
+    // rewrites some 40 MB); the save uses that work for each file that has not changed since.
     bool save_term();
+    // Whether every file a save may write has been read ahead (and not changed since by a save).
+    bool save_prepared() const;
 
     Shape new_term;
     std::string term_name;  // UTF-8, as typed; no limit and no check
@@ -56,6 +70,7 @@ class Term_Creator_Manager : public QuizLoopManager {
     void handle_left_press();
     void handle_middle_press();
     void draw_preview();
+    std::filesystem::path level_file(std::string_view level, LayerKey layer) const;
     // Both buttons draw themselves and report whether they act in this frame.
     bool confirm_button();
     bool back_button();
@@ -67,4 +82,11 @@ class Term_Creator_Manager : public QuizLoopManager {
     // Set when a save failed while the confirm button was held: the held press tries once, not in
     // every frame, and the next try needs a new press.
     bool save_failed_ = false;
+    // The files a save may write, read ahead; gone once the screen is left.
+    std::unique_ptr<SavePreparation> preparation_;
+    // Each file a save of this screen wrote, as it was left: its text is known to read well.
+    std::vector<std::pair<std::filesystem::path, FileIdentity>> written_;
+    // The files the last saves replaced, still open: freeing a replaced 30 MB file takes the file
+    // system tens of milliseconds, so it happens one file a frame after the save rather than in it.
+    std::vector<OpenFile> replaced_files_;
 };

@@ -31,9 +31,12 @@ constexpr std::array<double, 2> kFirstPassRank = {9, 8};
 MapView::MapView(const ScreenContext& context, MapData& high, MapData& medium, MapData& low)
     : ctx(context),
       screen(context.screen),
-      draw_surface(context.screen.width(), context.screen.height(), Surface::Kind::Opaque),
+      draw_surface(Surface::view(nullptr)),
       map_data{&low, &medium, &high},
-      highlight_surface(make_overlay(context.screen.width(), context.screen.height())) {}
+      highlight_surface(make_overlay(context.screen.width(), context.screen.height())),
+      map_surface_(context.screen.width(), context.screen.height(), Surface::Kind::Opaque) {
+    draw_surface = Surface::view(map_surface_.sdl());
+}
 
 Surface MapView::make_overlay(int width, int height) {
     Surface overlay(width, height, Surface::Kind::PerPixelAlpha);
@@ -71,6 +74,11 @@ bool MapView::in_map_area(int x, int y) const {
 }
 
 void MapView::input(const Event& event) {
+    // The window frees its surface when it takes a new size, before this frame's events come here; a
+    // view of the old one must go before anything reads it (compared by address, not read).
+    if (map_on_window() && draw_surface.sdl() != screen.sdl())
+        draw_surface = Surface::view(map_surface_.sdl());
+
     const PointerState& pointer = event.pointer;
     if (event.type == Event::Type::MouseWheel && in_map_area(pointer.x, pointer.y)) {
         const double mouse_x = pointer.x - screen_offset[0];
@@ -107,7 +115,8 @@ void MapView::input(const Event& event) {
     input_capture.handle_event(event);
 
     if (event.type == Event::Type::WindowResized) {
-        draw_surface = Surface(event.width, event.height, Surface::Kind::Opaque);
+        map_surface_ = Surface(event.width, event.height, Surface::Kind::Opaque);
+        draw_surface = Surface::view(map_surface_.sdl());
         highlight_surface = make_overlay(event.width, event.height);
     }
 }
@@ -227,7 +236,20 @@ void MapView::draw_custom_polygons() {
     });
 }
 
+void MapView::place_map_surface() {
+    // The canvas draws on the window's pixels only in the layout it draws the map surface in; the
+    // sizes differ for the moment between a resize and its event.
+    const bool on_window = draw_on_window && screen_offset == Offset{0, 0} &&
+                           screen.layout() == Surface::Layout::Xrgb32 &&
+                           screen.width() == map_surface_.width() && screen.height() == map_surface_.height();
+    const Surface& target = on_window ? screen : map_surface_;
+    if (draw_surface.sdl() != target.sdl()) draw_surface = Surface::view(target.sdl());
+}
+
+bool MapView::map_on_window() const { return draw_surface.sdl() != map_surface_.sdl(); }
+
 void MapView::draw_base_map(bool term_creator) {
+    place_map_surface();
     clear_surfaces();
     if (term_creator)
         choose_map_index(TERM_CREATOR_MEDIUM_FROM, TERM_CREATOR_HIGH_FROM);
@@ -239,5 +261,5 @@ void MapView::draw_base_map(bool term_creator) {
 
 void MapView::composite_overlay() {
     ctx.canvas.blit(draw_surface, highlight_surface, 0, 0);
-    ctx.canvas.blit(screen, draw_surface, screen_offset[0], screen_offset[1]);
+    if (!map_on_window()) ctx.canvas.blit(screen, draw_surface, screen_offset[0], screen_offset[1]);
 }

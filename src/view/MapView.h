@@ -75,16 +75,26 @@ class MapView {
     void clear_surfaces();
     void draw_layers();
     void draw_custom_polygons();
-    // The end of each frame: the overlay onto the map surface, the map surface onto the window.
+    // The end of each frame: the overlay onto the map surface, then the map surface onto the window,
+    // unless the map was drawn on the window's own pixels.
     void composite_overlay();
 
     // Whether a window pixel lies in the map area (the map surface's rectangle at screen_offset).
     bool in_map_area(int x, int y) const;
 
     ScreenContext ctx;
-    Surface& screen;                   // the window surface; its current size is the window's
-    Offset screen_offset{0, 0};        // window pixel of the map surface's top-left corner
-    Surface draw_surface;              // the map surface, opaque, redrawn every frame
+    Surface& screen;             // the window surface; its current size is the window's
+    Offset screen_offset{0, 0};  // window pixel of the map surface's top-left corner
+    // The map surface, opaque, redrawn every frame. When it sits at (0, 0) and fills the window it is
+    // the window's own pixels, which spares copying 8 MB a frame; otherwise an off-screen surface,
+    // copied onto the window at `screen_offset` by composite_overlay. draw_base_map settles which, so
+    // an offset moved off (0, 0) before composite_overlay shows from the next frame (the screens move
+    // it only afterwards). Whatever a screen draws on `screen` in between lies under the map only
+    // while the map is off-screen.
+    Surface draw_surface;
+    // Whether the map may be drawn on the window's own pixels. A screen that paints the window under a
+    // map at (0, 0) turns it off; for every other screen both ways give the same picture.
+    bool draw_on_window = true;
     std::array<MapData*, 3> map_data;  // low, medium, high; owned by the frame loop
     int map_index = 0;
     Pair position{900, 900};  // surface pixel of the map origin
@@ -99,6 +109,14 @@ class MapView {
     InputCapture input_capture;
 
  private:
+    // Points draw_surface at the window or at map_surface_, as described there.
+    void place_map_surface();
+    bool map_on_window() const;
+
+    // The off-screen map surface, window-sized; kept while the map is on the window, so that switching
+    // between the two ways allocates nothing.
+    Surface map_surface_;
+
     bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit) const;
     static Surface make_overlay(int width, int height);
 };

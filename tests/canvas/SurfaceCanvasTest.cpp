@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/Surface.h"
@@ -618,6 +622,257 @@ TEST(ClearedOverlay, AMovedOverlayKeepsWhatItKnows) {
     EXPECT_EQ(overlay.get_pixel(8, 8), (Color{0, 0, 0, 0}));
 }
 
+// ---------------------------------------------------------------- the overlay's dirty box
+
+// One way of putting ink on an overlay around an anchor point (surface pixels). `reach`: how far from
+// the anchor the ink may grow the dirty box, so that drawing a small shape does not make the whole
+// overlay count as drawn (0: no bound).
+struct OverlayInk {
+    std::string name;
+    void (*draw)(SurfaceCanvas&, Surface&, Point);
+    int reach;
+};
+
+void PrintTo(const OverlayInk& ink, std::ostream* os) { *os << ink.name; }
+
+Polygon around(Point a, std::initializer_list<Point> offsets) {
+    Polygon out;
+    for (const Point& d : offsets) out.push_back({a.x + d.x, a.y + d.y});
+    return out;
+}
+
+const std::vector<OverlayInk>& overlay_inks() {
+    static const std::vector<OverlayInk> inks = {
+        {"fill_polygon",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.fill_polygon(s, around(a, {{-6, -5}, {7, -2}, {-1, 6}}), {100, 100, 100});
+         },
+         9},
+        {"polyline_open",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.polyline(s, around(a, {{-9, 1.3}, {8.6, -2.7}, {2.2, 5.1}}), {0, 0, 0}, false);
+         },
+         12},
+        {"polyline_closed_steep",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.polyline(s, around(a, {{-1.2, -9}, {0.7, 8.4}, {2.9, 7.5}}), {60, 60, 200, 180}, true);
+         },
+         12},
+        {"wide_polyline",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.wide_polyline(s, around(a, {{-7, -3}, {7, 3}}), {200, 60, 60}, 5.5, false);
+         },
+         13},
+        {"wide_polyline_closed",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.wide_polyline(s, around(a, {{-5, -4}, {5, -4}, {0, 5}}), {50, 200, 50}, 3, true);
+         },
+         10},
+        {"wide_polyline_far_flung",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.wide_polyline(s, {{-1e9, a.y}, {1e9, a.y + 0.5}}, {200, 60, 60}, 4, false);
+         },
+         0},
+        {"disc",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.disc(s, a, 4.3, {220, 20, 60});
+         },
+         7},
+        {"small_disc",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.disc(s, a, 0.7, {34, 139, 34});
+         },
+         3},
+        {"fill_rect",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.fill_rect(s, {int(std::floor(a.x)) - 3, int(std::floor(a.y)) - 3, 7, 6}, {100, 250, 100});
+         },
+         5},
+        {"fill_rect_translucent",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.fill_rect(s, {int(std::floor(a.x)) - 3, int(std::floor(a.y)) - 3, 7, 6}, {250, 100, 100, 90});
+         },
+         5},
+        {"outline_rect",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             c.outline_rect(s, {int(std::floor(a.x)) - 6, int(std::floor(a.y)) - 5, 12, 10}, {0, 0, 0}, 2);
+         },
+         7},
+        {"blit_text",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             Surface text(9, 5, Surface::Kind::PerPixelAlpha);
+             text.fill_rect(1, 1, 7, 3, {10, 10, 10, 200});
+             text.fill_rect(8, 4, 1, 1, {10, 10, 10, 60});
+             c.blit(s, text, int(std::floor(a.x)) - 4, int(std::floor(a.y)) - 2);
+         },
+         6},
+        {"blit_opaque",
+         [](SurfaceCanvas& c, Surface& s, Point a) {
+             Surface block = opaque(5, 4, {1, 2, 3});
+             c.blit(s, block, int(std::floor(a.x)) - 2, int(std::floor(a.y)) - 2);
+         },
+         4},
+        {"surface_fill_rect",
+         [](SurfaceCanvas&, Surface& s, Point a) {
+             s.fill_rect(int(std::floor(a.x)) - 2, int(std::floor(a.y)) - 2, 4, 4, {90, 60, 30, 255});
+         },
+         3},
+        {"surface_blit",
+         [](SurfaceCanvas&, Surface& s, Point a) {
+             Surface text(6, 3, Surface::Kind::PerPixelAlpha);
+             text.fill({250, 250, 0, 160});
+             s.blit(text, int(std::floor(a.x)) - 3, int(std::floor(a.y)) - 1);
+         },
+         4},
+    };
+    return inks;
+}
+
+// On every edge and corner, just off them (where only a fringe or a pen reaches in), and in the middle
+// of a 64 x 48 overlay; the first is the middle.
+const std::vector<Point> kAnchors = {{32.3, 24.6}, {0.4, 24.2},  {-2.5, 20.5}, {63.6, 24.2}, {66.2, 30.5},
+                                     {32.5, 0.3},  {28.1, -3.4}, {32.5, 47.6}, {36.7, 50.2}, {0.5, 0.5},
+                                     {63.5, 47.5}, {-1.5, 49.5}, {65.0, -1.0}};
+
+// The overlay in our own layout, or in one SDL chose (drawn through a scratch surface).
+Surface make_overlay(std::uint32_t format) {
+    Surface s = format == SDL_PIXELFORMAT_ARGB8888
+                    ? Surface(64, 48, Surface::Kind::PerPixelAlpha)
+                    : Surface::adopt(SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, format));
+    s.set_alpha_mod(100);
+    return s;
+}
+
+// The same pixels with a dirty box of the whole surface: blitting it visits every pixel, as blits did
+// before there was a box.
+Surface whole_copy(const Surface& s) {
+    Surface copy =
+        Surface::adopt(SDL_CreateRGBSurfaceWithFormat(0, s.width(), s.height(), 32, s.sdl()->format->format));
+    std::uint8_t* to = copy.pixels();
+    for (int y = 0; y < s.height(); ++y)
+        std::memcpy(to + y * copy.pitch(), s.pixels() + y * s.pitch(),
+                    static_cast<std::size_t>(s.width()) * 4);
+    copy.set_alpha_mod(s.alpha_mod());
+    return copy;
+}
+
+// A map with a different colour in every pixel, so that any blend that differs shows.
+Surface patterned_map() {
+    Surface map(64, 48, Surface::Kind::Opaque);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            map.fill_rect(x, y, 1, 1,
+                          {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5), 180});
+    return map;
+}
+
+::testing::AssertionResult all_clear(const Surface& s, const Rect& except = {}) {
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if (!except.contains(x, y) && s.get_pixel(x, y) != Color{0, 0, 0, 0})
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") holds " << describe(s.get_pixel(x, y));
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_pixels(const Surface& a, const Surface& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.get_pixel(x, y) != b.get_pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "at (" << x << ", " << y << "): " << describe(a.get_pixel(x, y)) << " against "
+                       << describe(b.get_pixel(x, y));
+    return ::testing::AssertionSuccess();
+}
+
+class OverlayDirtyBox : public ::testing::TestWithParam<std::tuple<OverlayInk, std::uint32_t>> {};
+
+TEST_P(OverlayDirtyBox, ClearingLeavesNoGhostAndBlittingMatchesAFullBlit) {
+    // A pixel drawn outside the box would never be cleared again (a highlight that never goes away)
+    // and would be missing from the composite.
+    const auto& [ink, format] = GetParam();
+    SurfaceCanvas canvas;
+    Surface overlay = make_overlay(format);
+    canvas.fill(overlay, {0, 0, 0, 0});
+    ASSERT_TRUE(all_clear(overlay));
+    for (std::size_t i = 0; i < kAnchors.size(); ++i) {
+        const Point a = kAnchors[i];
+        SCOPED_TRACE("anchor (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ")");
+        ink.draw(canvas, overlay, a);
+        const Rect box = overlay.dirty_box();
+        ASSERT_TRUE(all_clear(overlay, box)) << "ink outside the dirty box";
+        if (i == 0 && ink.reach > 0) {
+            EXPECT_GE(box.x, a.x - ink.reach);
+            EXPECT_GE(box.y, a.y - ink.reach);
+            EXPECT_LE(box.x + box.w, a.x + ink.reach + 1);
+            EXPECT_LE(box.y + box.h, a.y + ink.reach + 1);
+        }
+        const Surface reference = whole_copy(overlay);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {-5, 7}, {9, -4}}) {
+            Surface shown = patterned_map(), expected = patterned_map();
+            canvas.blit(shown, overlay, x, y);
+            canvas.blit(expected, reference, x, y);
+            EXPECT_TRUE(same_pixels(shown, expected)) << "blitted at (" << x << ", " << y << ")";
+        }
+        canvas.fill(overlay, {0, 0, 0, 0});
+        ASSERT_TRUE(all_clear(overlay)) << "a ghost after clearing";
+        EXPECT_TRUE(overlay.known_clear());
+    }
+    // A frame with ink at every anchor at once, cleared once.
+    for (const Point& a : kAnchors) ink.draw(canvas, overlay, a);
+    canvas.fill(overlay, {0, 0, 0, 0});
+    EXPECT_TRUE(all_clear(overlay)) << "a ghost after clearing many shapes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inks, OverlayDirtyBox,
+                         ::testing::Combine(::testing::ValuesIn(overlay_inks()),
+                                            ::testing::Values(SDL_PIXELFORMAT_ARGB8888,
+                                                              SDL_PIXELFORMAT_ABGR8888)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) == SDL_PIXELFORMAT_ARGB8888 ? "_our_layout"
+                                                                                         : "_foreign_layout");
+                         });
+
+TEST(OverlayDirtyBox, InkOnAnOverlayCoversWhatItCoversOnTheMap) {
+    // The canvas works out a box for each shape on an overlay; one cut too tight would clip the shape's
+    // fringe there, which neither clearing nor blitting would show. On a fresh overlay a pixel holds the
+    // ink's colour at the alpha of its coverage; the same ink on a white map must darken that pixel by
+    // as much.
+    const std::vector<std::string> shapes = {"fill_polygon",  "polyline_open",        "polyline_closed_steep",
+                                             "wide_polyline", "wide_polyline_closed", "disc",
+                                             "small_disc"};
+    SurfaceCanvas canvas;
+    for (const OverlayInk& ink : overlay_inks()) {
+        if (std::find(shapes.begin(), shapes.end(), ink.name) == shapes.end()) continue;
+        int inked = 0;
+        for (const Point& a : kAnchors) {
+            SCOPED_TRACE(ink.name + " at (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ")");
+            Surface overlay(64, 48, Surface::Kind::PerPixelAlpha);
+            Surface map = opaque(64, 48, {255, 255, 255});
+            ink.draw(canvas, overlay, a);
+            ink.draw(canvas, map, a);
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const Color o = overlay.get_pixel(x, y), m = map.get_pixel(x, y);
+                    if (o.a == 0) {
+                        ASSERT_GE(std::min({m.r, m.g, m.b}), 253)
+                            << x << "," << y << " inked on the map only";
+                        continue;
+                    }
+                    ++inked;
+                    // The ink's darkest channel shows its coverage best.
+                    const int ink_channel = std::min({o.r, o.g, o.b});
+                    const int map_channel = ink_channel == o.r ? m.r : ink_channel == o.g ? m.g : m.b;
+                    const double want = 255 + (ink_channel - 255) * o.a / 255.0;
+                    ASSERT_NEAR(map_channel, want, 3) << x << "," << y << " overlay " << describe(o);
+                }
+            }
+        }
+        EXPECT_GT(inked, 10) << ink.name;
+    }
+}
+
 struct BlitCase {
     std::string name;
     int x, y;  // where the 6x4 source lands on the 10x8 target
@@ -656,6 +911,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, Blit,
                                            BlitCase{"all_outside", 10, 0},
                                            BlitCase{"far_negative", -100, -100}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(Blit, CompositesByTheRoundedStraightAlphaMix) {
+    // Every own alpha against many channel values: the composite is exactly dst + (src - dst) * alpha /
+    // 255, rounded, where alpha is the pixel's own alpha (255 on an opaque source) times the surface
+    // alpha / 255, rounded.
+    auto div255 = [](int v) { return (v + 127) / 255; };
+    auto ink = [](int x, int y) {
+        return Color{static_cast<std::uint8_t>(y * 4), static_cast<std::uint8_t>(255 - y * 3),
+                     static_cast<std::uint8_t>((x * 7 + y) & 255), static_cast<std::uint8_t>(x)};
+    };
+    auto backdrop = [](int x, int y) {
+        return Color{static_cast<std::uint8_t>(255 - y * 4), static_cast<std::uint8_t>(y * 2),
+                     static_cast<std::uint8_t>((x * 3) & 255)};
+    };
+    SurfaceCanvas canvas;
+    for (Surface::Kind kind : {Surface::Kind::PerPixelAlpha, Surface::Kind::Opaque}) {
+        Surface source(256, 64, kind);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 256; ++x) source.fill_rect(x, y, 1, 1, ink(x, y));
+        for (int alpha_mod : {255, 100, 1}) {
+            SCOPED_TRACE("surface alpha " + std::to_string(alpha_mod) +
+                         (kind == Surface::Kind::Opaque ? ", opaque source" : ""));
+            source.set_alpha_mod(static_cast<std::uint8_t>(alpha_mod));
+            Surface map(256, 64, Surface::Kind::Opaque);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 256; ++x) map.fill_rect(x, y, 1, 1, backdrop(x, y));
+            canvas.blit(map, source, 0, 0);
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 256; ++x) {
+                    const Color s = ink(x, y), d = backdrop(x, y);
+                    const int a = div255((kind == Surface::Kind::Opaque ? 255 : s.a) * alpha_mod);
+                    auto mix = [&](int src, int dst) {
+                        return static_cast<std::uint8_t>(div255(src * a + dst * (255 - a)));
+                    };
+                    const Color want{mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b)};
+                    ASSERT_EQ(map.get_pixel(x, y), want)
+                        << x << "," << y << ": " << describe(map.get_pixel(x, y)) << " against "
+                        << describe(want);
+                }
+            }
+        }
+    }
+}
 
 TEST(Blit, TranslucentTextLikeSourceBlendsByItsAlpha) {
     Surface text(3, 1, Surface::Kind::PerPixelAlpha);
@@ -780,5 +1078,547 @@ TEST_P(ForeignLayout, ShowsWhatOurOwnLayoutShows) {
 INSTANTIATE_TEST_SUITE_P(Formats, ForeignLayout,
                          ::testing::Values(SDL_PIXELFORMAT_XBGR8888, SDL_PIXELFORMAT_ABGR8888,
                                            SDL_PIXELFORMAT_RGBA8888));
+
+}  // namespace
+
+// ---------------------------------------------------------------- the fast rasterisers against plain ones
+
+// The straightforward forms of the fill and the 1-pixel line, as they stood before their inner loops
+// were tuned: an active-edge list rebuilt and sorted every row, and one blend with divisions per pixel.
+// The tuned code in SurfaceCanvas must give these exact pixels, not merely similar ones; every later
+// speed-up is checked against them. They draw into a plain pixel buffer laid out as our surfaces are
+// (0xAARRGGBB, A unused on an opaque surface) and take the same steps SurfaceCanvas::polyline and
+// fill_polygon take (box, clipping, thinning) so whole calls can be compared.
+namespace {
+namespace reference {
+
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+bool finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+PixelBox touched_pixels(double min_x, double min_y, double max_x, double max_y, double grow, int w, int h) {
+    PixelBox box;
+    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
+    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
+    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
+    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
+    return box;
+}
+
+PixelBox touched_pixels_of_finite(const Polygon& points, double grow, int w, int h) {
+    double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x, min_y = min_x, max_y = -min_x;
+    for (const Point& p : points) {
+        if (!finite(p)) continue;
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_y = std::max(max_y, p.y);
+    }
+    if (min_x > max_x) return {};
+    return touched_pixels(min_x, min_y, max_x, max_y, grow, w, h);
+}
+
+Polygon clip_ring(const Polygon& ring, double lo_x, double lo_y, double hi_x, double hi_y) {
+    Polygon current = ring;
+    Polygon next;
+    for (int edge = 0; edge < 4 && !current.empty(); ++edge) {
+        auto inside = [&](const Point& p) {
+            switch (edge) {
+                case 0:
+                    return p.x >= lo_x;
+                case 1:
+                    return p.x <= hi_x;
+                case 2:
+                    return p.y >= lo_y;
+                default:
+                    return p.y <= hi_y;
+            }
+        };
+        auto cross = [&](const Point& a, const Point& b) {
+            const double at = edge == 0 ? lo_x : edge == 1 ? hi_x : edge == 2 ? lo_y : hi_y;
+            if (edge < 2) {
+                const double t = (at - a.x) / (b.x - a.x);
+                return Point{at, a.y + (b.y - a.y) * t};
+            }
+            const double t = (at - a.y) / (b.y - a.y);
+            return Point{a.x + (b.x - a.x) * t, at};
+        };
+        next.clear();
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const Point& a = current[i];
+            const Point& b = current[(i + 1) % current.size()];
+            const bool a_in = inside(a), b_in = inside(b);
+            if (a_in) next.push_back(a);
+            if (a_in != b_in) next.push_back(cross(a, b));
+        }
+        std::swap(current, next);
+    }
+    return current;
+}
+
+bool clip_segment(Point& a, Point& b, double lo_x, double lo_y, double hi_x, double hi_y) {
+    const double hdx = b.x * 0.5 - a.x * 0.5, hdy = b.y * 0.5 - a.y * 0.5;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-hdx, hdx, -hdy, hdy};
+    const double q[4] = {(a.x - lo_x) * 0.5, (hi_x - a.x) * 0.5, (a.y - lo_y) * 0.5, (hi_y - a.y) * 0.5};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    auto at = [&](double t) { return Point{a.x + (t * hdx) * 2, a.y + (t * hdy) * 2}; };
+    Point start = t0 == 0 ? a : at(t0);
+    Point end = t1 == 1 ? b : at(t1);
+    if (!finite(start) || !finite(end)) return false;
+    auto inside = [&](Point& pt) {
+        pt.x = std::clamp(pt.x, lo_x, hi_x);
+        pt.y = std::clamp(pt.y, lo_y, hi_y);
+    };
+    inside(start);
+    inside(end);
+    a = start;
+    b = end;
+    return true;
+}
+
+void blend_pixel(std::uint32_t& pixel, Color c, unsigned alpha, bool has_alpha) {
+    if (alpha == 0) return;
+    const std::uint32_t src = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    if (alpha >= 255) {
+        pixel = has_alpha ? (0xff000000u | src) : ((pixel & 0xff000000u) | src);
+        return;
+    }
+    const unsigned dr = pixel >> 16 & 0xff, dg = pixel >> 8 & 0xff, db = pixel & 0xff;
+    if (!has_alpha) {
+        const unsigned inv = 255 - alpha;
+        const unsigned r = (c.r * alpha + dr * inv + 127) / 255;
+        const unsigned g = (c.g * alpha + dg * inv + 127) / 255;
+        const unsigned b = (c.b * alpha + db * inv + 127) / 255;
+        pixel = (pixel & 0xff000000u) | r << 16 | g << 8 | b;
+        return;
+    }
+    const unsigned da = pixel >> 24;
+    const unsigned ws = alpha * 255;
+    const unsigned wd = da * (255 - alpha);
+    const unsigned den = ws + wd;
+    const unsigned r = (c.r * ws + dr * wd + den / 2) / den;
+    const unsigned g = (c.g * ws + dg * wd + den / 2) / den;
+    const unsigned b = (c.b * ws + db * wd + den / 2) / den;
+    const unsigned a = (den + 127) / 255;
+    pixel = a << 24 | r << 16 | g << 8 | b;
+}
+
+// A w x h buffer of pixels with writes restricted to a box, as the canvas's sinks are.
+struct Sink {
+    std::vector<std::uint32_t>& pixels;
+    int w;
+    PixelBox box;
+    bool has_alpha;
+
+    void plot(int x, int y, Color c, unsigned coverage) const {
+        if (x < box.x0 || y < box.y0 || x >= box.x1 || y >= box.y1 || coverage == 0) return;
+        const unsigned alpha = c.a == 255 ? coverage : (c.a * coverage + 127) / 255;
+        blend_pixel(pixels[static_cast<std::size_t>(y) * w + x], c, alpha, has_alpha);
+    }
+};
+
+int floor_int(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < i);
+}
+
+int ceil_int(double v) {
+    const int i = static_cast<int>(v);
+    return i + (v > i);
+}
+
+std::int64_t round_to_int64(double v) { return static_cast<std::int64_t>(v + (v < 0 ? -0.5 : 0.5)); }
+
+void wu_segment(const Sink& sink, double x0, double y0, double x1, double y1, Color c, bool include_end) {
+    const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    bool reversed = false;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        reversed = true;
+    }
+    const double dx = x1 - x0;
+    const double gradient = dx == 0 ? 0.0 : (y1 - y0) / dx;
+    int from = floor_int(x0 + 0.5);
+    int to = floor_int(x1 + 0.5);
+    if (!include_end) {
+        if (reversed)
+            ++from;
+        else
+            --to;
+    }
+    if (from > to) return;
+    constexpr double kOne = 65536;
+    std::int64_t y = round_to_int64((y0 + gradient * (from - x0)) * kOne);
+    const std::int64_t step = round_to_int64(gradient * kOne);
+    for (int x = from; x <= to; ++x, y += step) {
+        const int yi = static_cast<int>(y >> 16);
+        const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
+        if (steep) {
+            sink.plot(yi, x, c, 255 - below);
+            sink.plot(yi + 1, x, c, below);
+        } else {
+            sink.plot(x, yi, c, 255 - below);
+            sink.plot(x, yi + 1, c, below);
+        }
+    }
+}
+
+void thin_out(const Polygon& points, Polygon& out, bool all_finite) {
+    out.clear();
+    if (points.empty()) return;
+    auto cell = [](double v) {
+        if (!(v > -1e9)) return std::numeric_limits<int>::min();
+        if (!(v < 1e9)) return std::numeric_limits<int>::max();
+        return floor_int(v);
+    };
+    out.push_back(points[0]);
+    const std::size_t last = points.size() - 1;
+    for (std::size_t i = 1; i < last; ++i) {
+        const Point &p = points[i], &q = points[i - 1];
+        bool keep = cell(p.x) != cell(q.x) || cell(p.y) != cell(q.y);
+        if (!all_finite) keep = keep || !finite(p) || !finite(q);
+        if (keep) out.push_back(p);
+    }
+    if (last > 0) out.push_back(points[last]);
+}
+
+void polyline(std::vector<std::uint32_t>& pixels, int w, int h, bool has_alpha, const Polygon& points,
+              Color c, bool closed) {
+    if (points.size() < 2 || c.a == 0) return;
+    PixelBox box{0, 0, w, h};
+    if (has_alpha) {
+        box = touched_pixels_of_finite(points, 2, w, h);
+        if (box.empty()) return;
+    }
+    Polygon thinned;
+    thin_out(points, thinned, false);
+    const Sink sink{pixels, w, box, has_alpha};
+    const std::size_t n = thinned.size();
+    const std::size_t segments = closed ? n : n - 1;
+    constexpr double kMargin = 2;
+    for (std::size_t i = 0; i < segments; ++i) {
+        Point a = thinned[i];
+        Point b = thinned[i + 1 < n ? i + 1 : 0];
+        if (!finite(a) || !finite(b)) continue;
+        if (!clip_segment(a, b, -kMargin, -kMargin, w + kMargin, h + kMargin)) continue;
+        wu_segment(sink, a.x - 0.5, a.y - 0.5, b.x - 0.5, b.y - 0.5, c, i + 1 == segments && !closed);
+    }
+}
+
+void fill_polygon(std::vector<std::uint32_t>& pixels, int w, int h, bool has_alpha, const Polygon& points,
+                  Color c) {
+    if (points.size() < 3 || c.a == 0) return;
+    if (!std::all_of(points.begin(), points.end(), finite)) return;
+    double min_x = points[0].x, max_x = min_x, min_y = points[0].y, max_y = min_y;
+    for (const Point& p : points) {
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_y = std::max(max_y, p.y);
+    }
+    const PixelBox box = touched_pixels(min_x, min_y, max_x, max_y, 1, w, h);
+    if (box.empty()) return;
+    Polygon ring = points;
+    constexpr double kSafe = 1 << 22;
+    if (std::any_of(points.begin(), points.end(),
+                    [&](const Point& p) { return std::abs(p.x) >= kSafe || std::abs(p.y) >= kSafe; })) {
+        ring = clip_ring(points, -1, -1, w + 1, h + 1);
+        if (ring.size() < 3 || !std::all_of(ring.begin(), ring.end(), finite)) return;
+        for (Point& p : ring) {
+            p.x = std::clamp(p.x, -1.0, w + 1.0);
+            p.y = std::clamp(p.y, -1.0, h + 1.0);
+        }
+    }
+    Polygon thinned;
+    thin_out(ring, thinned, true);
+    if (thinned.size() < 3) return;
+    // Every row: the crossings of the edges spanning its centre, sorted; the pixels whose centre lies
+    // in [left, right) of each pair are filled.
+    auto first_centre = [](double v, int lo, int hi) {
+        return std::clamp(ceil_int(std::clamp(v - 0.5, lo - 1.0, hi + 1.0)), lo, hi);
+    };
+    const std::size_t n = thinned.size();
+    for (int row = box.y0; row < box.y1; ++row) {
+        std::vector<double> crossings;
+        for (std::size_t i = 0; i < n; ++i) {
+            Point a = thinned[i], b = thinned[(i + 1) % n];
+            if (a.y == b.y) continue;
+            if (a.y > b.y) std::swap(a, b);
+            const int row0 = first_centre(a.y, box.y0, box.y1), row1 = first_centre(b.y, box.y0, box.y1);
+            if (row < row0 || row >= row1) continue;
+            crossings.push_back(a.x + (row + 0.5 - a.y) * ((b.x - a.x) / (b.y - a.y)));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int from = first_centre(crossings[k], box.x0, box.x1);
+            const int to = first_centre(crossings[k + 1], box.x0, box.x1);
+            for (int x = from; x < to; ++x) {
+                std::uint32_t& pixel = pixels[static_cast<std::size_t>(row) * w + x];
+                // Opaque ink is written whole, spare byte included.
+                if (c.a == 255)
+                    pixel = 0xff000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+                else
+                    blend_pixel(pixel, c, c.a, has_alpha);
+            }
+        }
+    }
+}
+
+}  // namespace reference
+}  // namespace
+
+namespace {
+
+struct Shape {
+    Polygon points;
+    Color color;
+    bool fill = false;    // a filled ring, else a 1-pixel polyline
+    bool closed = false;  // polylines only
+};
+
+std::vector<std::uint32_t> raw_pixels(const Surface& s) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(s.width()) * s.height());
+    for (int y = 0; y < s.height(); ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * s.width(), s.pixels() + y * s.pitch(),
+                    static_cast<std::size_t>(s.width()) * 4);
+    return out;
+}
+
+// Draws the shapes one after another with SurfaceCanvas and with the reference on the same starting
+// pixels (noise, alpha included, so every blend path meets every kind of destination) and fails at the
+// first shape after which any pixel differs in any of its 32 bits.
+void expect_same_as_reference(int w, int h, Surface::Kind kind, const std::vector<Shape>& shapes,
+                              std::uint32_t seed) {
+    Surface s(w, h, kind);
+    const bool has_alpha = kind == Surface::Kind::PerPixelAlpha;
+    std::mt19937 noise(seed);
+    std::uint8_t* pixels = s.pixels();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + y * s.pitch());
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = noise();
+            // Many fully transparent and fully opaque pixels, as an overlay holds.
+            if (has_alpha && (p & 3) == 0) p &= 0x00ffffffu;
+            if (has_alpha && (p & 3) == 1) p |= 0xff000000u;
+            row[x] = p;
+        }
+    }
+    std::vector<std::uint32_t> want = raw_pixels(s);
+    SurfaceCanvas canvas;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& shape = shapes[i];
+        if (shape.fill) {
+            canvas.fill_polygon(s, shape.points, shape.color);
+            reference::fill_polygon(want, w, h, has_alpha, shape.points, shape.color);
+        } else {
+            canvas.polyline(s, shape.points, shape.color, shape.closed);
+            reference::polyline(want, w, h, has_alpha, shape.points, shape.color, shape.closed);
+        }
+        const std::vector<std::uint32_t> got = raw_pixels(s);
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k], want[k]) << "shape " << i << " (" << shape.points.size() << " points, "
+                                       << (shape.fill ? "fill" : "line") << ", colour "
+                                       << describe(shape.color) << ") pixel " << k % w << "," << k / w;
+        }
+    }
+}
+
+Color random_color(std::mt19937& rng) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    Color c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+            static_cast<std::uint8_t>(byte(rng)), 255};
+    const int pick = byte(rng) % 4;
+    if (pick == 1) c.a = static_cast<std::uint8_t>(byte(rng));
+    if (pick == 2) c.a = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 3)(rng));
+    if (pick == 3) c.a = 254;
+    return c;
+}
+
+// Coordinates that land on the places where rounding decides: pixel centres and corners, a hair to
+// either side of them, and plain random positions, reaching a little beyond the surface.
+double awkward_coordinate(std::mt19937& rng, int extent) {
+    std::uniform_real_distribution<double> anywhere(-6, extent + 6);
+    const double whole = std::floor(anywhere(rng));
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        case 0:
+            return whole + 0.5;
+        case 1:
+            return whole;
+        case 2:
+            return whole + 0.5 + 1e-9;
+        case 3:
+            return whole + 0.5 - 1e-12;
+        case 4:
+            return whole + 1.0 / 256 * std::uniform_int_distribution<int>(0, 255)(rng);
+        default:
+            return anywhere(rng);
+    }
+}
+
+class SameAsReference : public ::testing::TestWithParam<Surface::Kind> {};
+
+TEST_P(SameAsReference, RandomPolylines) {
+    std::mt19937 rng(11);
+    for (auto [w, h] : {std::pair{61, 47}, std::pair{203, 97}}) {
+        std::vector<Shape> shapes;
+        for (int i = 0; i < 150; ++i) {
+            Shape line{{}, random_color(rng), false, rng() % 3 == 0};
+            const int n = std::uniform_int_distribution<int>(2, 40)(rng);
+            const bool wander = rng() % 2;  // a river's short steps, or jumps across the surface
+            Point p{awkward_coordinate(rng, w), awkward_coordinate(rng, h)};
+            for (int k = 0; k < n; ++k) {
+                line.points.push_back(p);
+                if (wander) {
+                    std::uniform_real_distribution<double> step(-3, 3);
+                    p = {p.x + step(rng), p.y + step(rng)};
+                    if (rng() % 4 == 0) p = {std::round(p.x) + 0.5, std::round(p.y)};
+                } else {
+                    p = {awkward_coordinate(rng, w), awkward_coordinate(rng, h)};
+                }
+            }
+            shapes.push_back(std::move(line));
+        }
+        expect_same_as_reference(w, h, GetParam(), shapes, 5);
+    }
+}
+
+TEST_P(SameAsReference, LinesInEveryOctantAndAlongTheBorder) {
+    constexpr int w = 64, h = 48;
+    const Color colors[] = {{10, 20, 30}, {250, 128, 3, 77}, {0, 255, 0, 1}, {255, 255, 255, 254}};
+    std::vector<Shape> shapes;
+    int k = 0;
+    // A star through a fractional centre, both ways round each ray, at angles that hit the diagonals
+    // and the axes exactly as well as in between.
+    for (int step = 0; step < 48; ++step) {
+        const double angle = step * std::numbers::pi / 24 + (step % 3 == 2 ? 0.013 : 0);
+        const Point c{31.7, 23.2}, end{c.x + 40 * std::cos(angle), c.y + 40 * std::sin(angle)};
+        shapes.push_back({{c, end}, colors[k++ % 4], false, false});
+        shapes.push_back({{end, c}, colors[k++ % 4], false, false});
+    }
+    const double W = w, H = h;
+    for (double d : {-2.5, -2.0, -1.0, -0.5, 0.0, 0.25, 0.5, 1.0, 1.5}) {
+        shapes.push_back({{{-10, d}, {W + 10, d}}, colors[k++ % 4], false, false});
+        shapes.push_back({{{W + 3, H - d}, {-3, H - d}}, colors[k++ % 4], false, false});
+        shapes.push_back({{{d, -10}, {d, H + 10}}, colors[k++ % 4], false, false});
+        shapes.push_back({{{W - d, H + 4}, {W - d, -4}}, colors[k++ % 4], false, false});
+        shapes.push_back({{{d, d}, {W - d, d}, {W - d, H - d}, {d, H - d}}, colors[k++ % 4], false, true});
+    }
+    // Diagonals corner to corner and just off them, a zero-length segment, a closed triangle.
+    shapes.push_back({{{0, 0}, {W, H}}, colors[0], false, false});
+    shapes.push_back({{{W, 0}, {0, H}}, colors[1], false, false});
+    shapes.push_back({{{-0.5, -0.5}, {H - 0.5, H - 0.5}}, colors[2], false, false});
+    shapes.push_back({{{20.5, 20.5}, {20.5, 20.5}}, colors[0], false, false});
+    shapes.push_back({{{20.5, 20.5}, {20.5, 20.5}}, colors[0], false, true});
+    shapes.push_back({{{5.5, 5.5}, {40.5, 9.5}, {12.5, 30.5}}, colors[3], false, true});
+    expect_same_as_reference(w, h, GetParam(), shapes, 6);
+}
+
+TEST_P(SameAsReference, LinesWithFarOffAndNonFinitePoints) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    const std::vector<Polygon> lines = {
+        {{-1e9, 20.3}, {1e9, 24.1}},
+        {{30.2, -1e300}, {31.9, 1e300}},
+        {{-1e308, -1e308}, {1e308, 1e308}},
+        {{5, 5}, {inf, 10}, {40, 30}, {50, 2}},
+        {{5, 40}, {nan, nan}, {20, 3}, {58, 44}, {-inf, -inf}},
+        {{3e7, 3e7}, {-3e7, -2.9e7}, {12.5, 30.5}},
+        {{-50.3, 20}, {100.7, 21}, {100.7, 30}, {-50.3, 33}},
+        {{1e9, 1e9}, {1e9 + 1, 1e9}},
+    };
+    std::vector<Shape> shapes;
+    std::mt19937 rng(3);
+    for (const Polygon& line : lines)
+        for (bool closed : {false, true}) shapes.push_back({line, random_color(rng), false, closed});
+    expect_same_as_reference(60, 45, GetParam(), shapes, 7);
+}
+
+TEST_P(SameAsReference, RandomRingsWithManyCrossings) {
+    std::mt19937 rng(21);
+    for (auto [w, h] : {std::pair{61, 47}, std::pair{211, 89}}) {
+        std::vector<Shape> shapes;
+        for (int i = 0; i < 120; ++i) {
+            Shape ring{{}, random_color(rng), true, false};
+            const int n = std::uniform_int_distribution<int>(3, i % 4 == 0 ? 200 : 25)(rng);
+            const int style = i % 3;
+            for (int k = 0; k < n; ++k) {
+                if (style == 0) {
+                    // Self-crossing scribble: dozens of crossings per row.
+                    ring.points.push_back({awkward_coordinate(rng, w), awkward_coordinate(rng, h)});
+                } else if (style == 1) {
+                    // Rectilinear staircase: horizontal edges and vertices on pixel centres and corners.
+                    const Point last =
+                        ring.points.empty() ? Point{awkward_coordinate(rng, w), 10} : ring.points.back();
+                    ring.points.push_back(k % 2 ? Point{last.x, awkward_coordinate(rng, h)}
+                                                : Point{awkward_coordinate(rng, w), last.y});
+                } else {
+                    // A star-shaped blob like a coastline, with many vertices per pixel at places.
+                    const double angle = 2 * std::numbers::pi * k / n;
+                    const double r = std::uniform_real_distribution<double>(0.3, 1.0)(rng) * w / 2;
+                    ring.points.push_back({w / 2.0 + r * std::cos(angle), h / 2.0 + r * std::sin(angle)});
+                }
+            }
+            shapes.push_back(std::move(ring));
+        }
+        expect_same_as_reference(w, h, GetParam(), shapes, 8);
+    }
+}
+
+TEST_P(SameAsReference, RingsWithHorizontalEdgesFarCornersAndTouchingEdges) {
+    const Color ink{40, 90, 160}, glass{200, 10, 90, 100};
+    const std::vector<Polygon> rings = {
+        // Edges and vertices exactly on pixel centres, and on pixel corners.
+        {{4.5, 4.5}, {30.5, 4.5}, {30.5, 20.5}, {4.5, 20.5}},
+        {{4, 4}, {30, 4}, {30, 20}, {4, 20}},
+        {{10.5, 2.5}, {20.5, 12.5}, {10.5, 22.5}, {0.5, 12.5}},
+        // Two squares sharing an edge, a bow tie, a ring that doubles back on itself.
+        {{5, 5}, {25, 5}, {25, 25}, {45, 25}, {45, 5}, {25, 5}, {25, 25}, {5, 25}},
+        {{2.5, 2.5}, {40.5, 30.5}, {40.5, 2.5}, {2.5, 30.5}},
+        {{3, 10.5}, {50, 10.5}, {50, 11.5}, {3, 11.5}, {3, 10.5}, {50, 10.5}, {50, 30}, {3, 30}},
+        // Corners far off the surface: the coordinates are cut before the scanlines.
+        {{-1e9, -1e9}, {1e9, 12.5}, {-1e9, 1e9}},
+        {{-5e6, 20}, {30, -5e6}, {5e6, 25}, {30, 5e6}},
+        {{1e300, 1e300}, {-1e300, 3}, {20, 40}},
+        {{-3.7, -2.2}, {70.1, -1.5}, {66.6, 50.2}, {-8, 48.9}},
+        // Slivers thinner than a pixel, on and off centres.
+        {{0, 10.5}, {60, 10.5}, {60, 10.5 + 1e-9}},
+        {{0, 10.2}, {60, 10.7}, {0, 10.8}},
+        {{12.5, 0}, {12.5 + 1e-6, 45}, {12.5, 45}},
+    };
+    std::vector<Shape> shapes;
+    for (const Polygon& ring : rings) {
+        shapes.push_back({ring, ink, true, false});
+        shapes.push_back({ring, glass, true, false});
+    }
+    expect_same_as_reference(60, 45, GetParam(), shapes, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SameAsReference,
+                         ::testing::Values(Surface::Kind::Opaque, Surface::Kind::PerPixelAlpha),
+                         [](const ::testing::TestParamInfo<Surface::Kind>& info) {
+                             return std::string(info.param == Surface::Kind::Opaque ? "Xrgb32" : "Argb32");
+                         });
 
 }  // namespace

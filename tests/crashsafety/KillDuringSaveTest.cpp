@@ -233,6 +233,7 @@ TEST_F(KillDuringSaveTest, KilledBeforeAndAfterEveryFileSystemCallEveryFileIsWho
     };
 
     bool killed = false;
+    scene->restore(old);  // so the counting run takes the path of every later one
     const long total = traced_run(0, killed);
     if (total == -kNoTracing) GTEST_SKIP() << "this system does not let a process trace its child";
     if (total == -kNoFilter) GTEST_SKIP() << "this system does not let a process filter its system calls";

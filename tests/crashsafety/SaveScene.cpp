@@ -185,12 +185,12 @@ std::vector<std::string> SaveScene::temporaries() const {
 void SaveScene::restore(const FileContents& old) const {
     for (const auto& [path, bytes] : files())
         if (!old.count(path)) fs::remove(root_ / path);
-    const FileContents now = files();
-    for (const auto& [path, bytes] : old) {
-        auto it = now.find(path);
-        if (it != now.end() && it->second == bytes) continue;
-        std::ofstream(root_ / path, std::ios::binary | std::ios::trunc) << bytes;
-    }
+    // Every file is written again, unchanged ones too: the term creator skips reading and checking a
+    // file it finds as it read it ahead or as the game loaded it, so a file left alone by one run and
+    // rewritten after another would send the saves down different paths. Written again, no file is
+    // ever found so, and every run makes the same system calls in the same order, which the kills at
+    // the n-th call rely on.
+    for (const auto& [path, bytes] : old) std::ofstream(root_ / path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::vector<std::string> SaveScene::reader_faults() {

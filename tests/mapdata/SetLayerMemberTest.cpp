@@ -4,6 +4,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "MapdataTestSupport.h"
@@ -184,9 +186,9 @@ TEST(SetLayerMember, TextThatIsNotATableIsRefusedNamingTheSource) {
     }
 }
 
-TEST(SetLayerMember, LayoutCheckRefusesBrokenStructure) {
-    // Texts whose lines look right one by one but which are not JSON: the copy must not pass them on.
-    const std::vector<std::string> broken = {
+// Texts whose lines look right one by one but which are not JSON: the copy must not pass them on.
+std::vector<std::string> broken_texts() {
+    return {
         "{\n    \"a\": 1\n    \"b\": 2\n}",             // a comma missing between members
         "{\n    \"a\": 1,\n    \"b\": 2,\n}",           // a comma after the last member
         "{\n    \"a\": [\n        1\n    }\n}",         // an array closed as an object
@@ -198,7 +200,62 @@ TEST(SetLayerMember, LayoutCheckRefusesBrokenStructure) {
         "{\n    \"a\": 1\n}\n}",                 // text after the end
         "{\n    \"a\": {\n        \"b\": 1\n}",  // a container left open
     };
-    for (const std::string& text : broken) EXPECT_FALSE(has_indented_layout(text)) << text;
+}
+
+TEST(SetLayerMember, LayoutCheckRefusesBrokenStructure) {
+    for (const std::string& text : broken_texts()) EXPECT_FALSE(has_indented_layout(text)) << text;
+}
+
+// The scan a save prepares over many frames must come to what one pass over the text comes to,
+// wherever the steps happen to end: mid-line, on a line break, inside a nested container.
+TEST(SetLayerMember, ScanInStepsAgreesWithOnePass) {
+    std::vector<std::string> texts = broken_texts();
+    for (const EditCase& c : layout_cases()) texts.push_back(c.text);
+    for (const EditCase& c : other_layout_cases()) texts.push_back(c.text);
+    texts.push_back("{\n}");
+    texts.push_back("");
+    for (const std::string& text : texts) {
+        IndentedLayoutScan whole;
+        ASSERT_TRUE(whole.step(text, text.size() + 1)) << text;
+        EXPECT_EQ(whole.indented(), has_indented_layout(text)) << text;
+        for (std::size_t budget : {1, 3, 17, 64}) {
+            IndentedLayoutScan steps;
+            std::size_t calls = 0;
+            while (!steps.step(text, budget)) ASSERT_LT(++calls, text.size() + 2) << "no progress: " << text;
+            ASSERT_EQ(steps.indented(), whole.indented()) << "budget " << budget << ": " << text;
+            if (!whole.indented()) continue;
+            ASSERT_EQ(steps.members().size(), whole.members().size()) << text;
+            for (std::size_t i = 0; i < whole.members().size(); ++i) {
+                const LayerMember &a = steps.members()[i], &b = whole.members()[i];
+                EXPECT_EQ(std::tie(a.begin, a.end, a.key_begin, a.key_length),
+                          std::tie(b.begin, b.end, b.key_begin, b.key_length))
+                    << "member " << i << ", budget " << budget;
+            }
+        }
+    }
+}
+
+// The pieces a save writes out must put together the text set_layer_member gives, and must not
+// copy the untouched members: they point into the text read.
+TEST(SetLayerMember, SplicedPiecesAreTheNewTextAndPointIntoTheOld) {
+    const json::Value record = line_record(12.5, 48.25, 13.0, 49.0);
+    for (const EditCase& c : layout_cases()) {
+        IndentedLayoutScan scan;
+        scan.step(c.text, c.text.size());
+        ASSERT_TRUE(scan.indented()) << c.what;
+        std::string replacement;
+        const std::vector<std::string_view> pieces =
+            splice_layer_member(c.text, scan.members(), c.name, record, replacement);
+        std::string joined;
+        bool shares_the_text = false;
+        for (std::string_view piece : pieces) {
+            joined += piece;
+            shares_the_text = shares_the_text ||
+                              (piece.data() >= c.text.data() && piece.data() < c.text.data() + c.text.size());
+        }
+        EXPECT_EQ(joined, whole_rewrite(c.text, c.name, record)) << c.what;
+        if (c.text != "{}") EXPECT_TRUE(shares_the_text) << c.what;
+    }
 }
 
 }  // namespace

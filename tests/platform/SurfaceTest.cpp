@@ -1,6 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -171,79 +173,187 @@ TEST(Surface, MoveTransfersPixels) {
     EXPECT_EQ(c.get_pixel(0, 0), (Color{1, 2, 3}));
 }
 
-TEST(Surface, KnownClearOnlyWhileNothingMayHaveWrittenAPixel) {
-    // The canvas skips clearing and compositing an overlay known to be clear; the claim must never be
-    // made of a surface that shows anything, and is dropped at any chance of a write.
+// Every pixel of `s` outside `box` is (0, 0, 0, 0).
+::testing::AssertionResult clear_outside(const Surface& s, const Rect& box) {
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if (!box.contains(x, y) && s.get_pixel(x, y) != Color{0, 0, 0, 0})
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is drawn outside the box";
+    return ::testing::AssertionSuccess();
+}
+
+std::string describe(const Rect& r) {
+    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+           std::to_string(r.h) + "}";
+}
+
+TEST(Surface, DirtyBoxHoldsEverythingThatMayHaveBeenWritten) {
+    // Clearing an overlay clears only its dirty box and compositing it visits only the box, so a write
+    // the box misses would stay on screen for good. Each step names the box it must leave; after each,
+    // every pixel outside the box must be clear, and clearing must clear every pixel.
     struct Step {
         const char* what;
         void (*act)(Surface&);
-        bool clear_after;
+        Rect box;
     };
+    const Rect whole{0, 0, 8, 6};
     const std::vector<Step> steps = {
         {"cleared",
          [](Surface& s) {
              s.fill({0, 0, 0, 0});
          },
-         true},
-        {"asked for writable pixels", [](Surface& s) { (void)s.pixels(); }, false},
+         {}},
+        {"a rectangle filled",
+         [](Surface& s) {
+             s.fill_rect(1, 2, 2, 1, {200, 0, 0, 255});
+         },
+         {1, 2, 2, 1}},
+        {"another, reaching past the right edge",
+         [](Surface& s) {
+             s.fill_rect(6, 0, 5, 2, {0, 200, 0, 120});
+         },
+         {1, 0, 7, 3}},
+        {"reading pixels and alpha set",
+         [](Surface& s) {
+             (void)static_cast<const Surface&>(s).pixels();
+             (void)s.get_pixel(1, 1);
+             s.set_alpha_mod(100);
+         },
+         {1, 0, 7, 3}},
         {"cleared again",
          [](Surface& s) {
              s.fill({0, 0, 0, 0});
          },
-         true},
-        {"reading pixels", [](Surface& s) { (void)static_cast<const Surface&>(s).pixels(); }, true},
-        {"reading one pixel", [](Surface& s) { (void)s.get_pixel(1, 1); }, true},
-        {"alpha set", [](Surface& s) { s.set_alpha_mod(100); }, true},
-        {"a rectangle filled",
+         {}},
+        {"a rectangle entirely off the surface",
          [](Surface& s) {
-             s.fill_rect(0, 0, 1, 1, {0, 0, 0, 0});
+             s.fill_rect(-5, 2, 5, 3, {9, 9, 9, 255});
          },
-         false},
-        {"cleared once more",
+         {}},
+        {"asked for writable pixels",
+         [](Surface& s) {
+             auto* row = reinterpret_cast<std::uint32_t*>(s.pixels() + 5 * s.pitch());
+             row[7] = 0xff102030u;
+         },
+         whole},
+        {"cleared before a promised write",
          [](Surface& s) {
              s.fill({0, 0, 0, 0});
          },
-         true},
+         {}},
+        {"pixels for a rectangle",
+         [](Surface& s) {
+             auto* row = reinterpret_cast<std::uint32_t*>(s.pixels(Rect{4, 3, 2, 2}) + 4 * s.pitch());
+             row[5] = 0x80405060u;
+         },
+         {4, 3, 2, 2}},
         {"filled with black at alpha 1",
          [](Surface& s) {
              s.fill({0, 0, 0, 1});
          },
-         false},
-        {"cleared before a blit",
+         whole},
+        {"cleared before blits",
          [](Surface& s) {
              s.fill({0, 0, 0, 0});
          },
-         true},
-        {"blitted onto",
+         {}},
+        {"a clear overlay blitted onto it",
          [](Surface& s) {
-             Surface empty(2, 2, Surface::Kind::PerPixelAlpha);
-             s.blit(empty, 0, 0);
+             Surface empty(3, 3, Surface::Kind::PerPixelAlpha);
+             s.blit(empty, 1, 1);
          },
-         false},
+         {}},
+        {"an overlay with one pixel drawn blitted onto it, cut at the top",
+         [](Surface& s) {
+             Surface dot(3, 3, Surface::Kind::PerPixelAlpha);
+             dot.fill_rect(1, 2, 1, 1, {250, 250, 0, 255});
+             s.blit(dot, 4, -2);
+         },
+         {5, 0, 1, 1}},
+        {"an opaque surface blitted over the bottom-left corner",
+         [](Surface& s) {
+             Surface block(3, 3, Surface::Kind::Opaque);
+             block.fill({1, 2, 3});
+             s.blit(block, -1, 4);
+         },
+         {0, 0, 6, 6}},
     };
-    Surface s(4, 4, Surface::Kind::PerPixelAlpha);
-    EXPECT_FALSE(s.known_clear()) << "fresh";
+    Surface s(8, 6, Surface::Kind::PerPixelAlpha);
+    EXPECT_TRUE(s.known_clear()) << "a fresh overlay is transparent";
     for (const Step& step : steps) {
         step.act(s);
-        EXPECT_EQ(s.known_clear(), step.clear_after) << step.what;
+        EXPECT_EQ(s.dirty_box(), step.box) << step.what << ": " << describe(s.dirty_box());
+        EXPECT_EQ(s.known_clear(), step.box.w == 0) << step.what;
+        EXPECT_TRUE(clear_outside(s, s.dirty_box())) << step.what;
     }
+    s.fill({0, 0, 0, 0});
+    EXPECT_TRUE(clear_outside(s, {})) << "clearing the box cleared everything";
 
-    // An opaque surface is never clear: its pixels show whatever their colour.
+    // An opaque surface shows all its pixels, whatever their colour.
     Surface opaque(4, 4, Surface::Kind::Opaque);
     opaque.fill({0, 0, 0, 0});
+    EXPECT_EQ(opaque.dirty_box(), (Rect{0, 0, 4, 4}));
     EXPECT_FALSE(opaque.known_clear());
-
-    // Moving carries the knowledge with the pixels.
-    Surface cleared(4, 4, Surface::Kind::PerPixelAlpha);
-    cleared.fill({0, 0, 0, 0});
-    Surface moved = std::move(cleared);
-    EXPECT_TRUE(moved.known_clear());
-    EXPECT_FALSE(cleared.known_clear());  // NOLINT(bugprone-use-after-move): moved-from is empty
-    Surface drawn(4, 4, Surface::Kind::PerPixelAlpha);
-    drawn.fill({1, 2, 3, 4});
-    moved = std::move(drawn);
-    EXPECT_FALSE(moved.known_clear());
+    // Pixels SDL made are unknown: a view or an adopted surface may show anything.
+    Surface adopted = Surface::adopt(SDL_CreateRGBSurfaceWithFormat(0, 5, 2, 32, SDL_PIXELFORMAT_ARGB8888));
+    EXPECT_EQ(adopted.dirty_box(), (Rect{0, 0, 5, 2}));
 }
+
+TEST(Surface, MovingCarriesTheDirtyBox) {
+    Surface drawn(6, 6, Surface::Kind::PerPixelAlpha);
+    drawn.fill_rect(2, 3, 2, 2, {10, 20, 30, 255});
+    Surface moved = std::move(drawn);
+    EXPECT_EQ(moved.dirty_box(), (Rect{2, 3, 2, 2}));
+    EXPECT_TRUE(drawn.known_clear());  // NOLINT(bugprone-use-after-move): moved-from holds no pixels
+    Surface other(6, 6, Surface::Kind::PerPixelAlpha);
+    other = std::move(moved);
+    EXPECT_EQ(other.dirty_box(), (Rect{2, 3, 2, 2}));
+    other.fill({0, 0, 0, 0});
+    EXPECT_EQ(other.get_pixel(3, 4), (Color{0, 0, 0, 0}));
+}
+
+struct OutsideCase {
+    std::string name;
+    int width, height;
+    Rect covered;
+    std::vector<Rect> parts;
+};
+
+class SurfaceOutside : public ::testing::TestWithParam<OutsideCase> {};
+
+TEST_P(SurfaceOutside, GivesEveryPixelNotCoveredExactlyOnce) {
+    const OutsideCase& c = GetParam();
+    const Surface s(c.width, c.height, Surface::Kind::Opaque);
+    const std::vector<Rect> parts = s.outside(c.covered);
+    EXPECT_EQ(parts, c.parts);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            const auto holding =
+                std::count_if(parts.begin(), parts.end(), [&](const Rect& r) { return r.contains(x, y); });
+            EXPECT_EQ(holding + (c.covered.contains(x, y) ? 1 : 0), 1) << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurfaceOutside,
+    ::testing::Values(
+        OutsideCase{
+            "inside", 10, 8, {2, 3, 5, 2}, {{0, 0, 10, 3}, {0, 3, 2, 2}, {7, 3, 3, 2}, {0, 5, 10, 3}}},
+        // Test mode's map: shifted left and down by a window-sized surface.
+        OutsideCase{"shifted_left_and_down", 19, 10, {-4, 1, 19, 10}, {{0, 0, 19, 1}, {15, 1, 4, 9}}},
+        // The term creator's map below its bar.
+        OutsideCase{"below_a_bar", 19, 10, {0, 7, 19, 10}, {{0, 0, 19, 7}}},
+        // A window grown before the map surface followed it.
+        OutsideCase{
+            "smaller_than_the_surface", 12, 9, {0, 2, 10, 6}, {{0, 0, 12, 2}, {10, 2, 2, 6}, {0, 8, 12, 1}}},
+        OutsideCase{"covering_all", 6, 4, {-1, -1, 9, 9}, {}},
+        // A window narrower than the map's shift shows none of it.
+        OutsideCase{"missing_it", 3, 2, {-4, 1, 3, 2}, {{0, 0, 3, 2}}},
+        OutsideCase{"empty", 3, 2, {1, 1, 0, 5}, {{0, 0, 3, 2}}},
+        OutsideCase{"far_off", 3, 2, {2000000000, -2000000000, 100000000, 2000000000}, {{0, 0, 3, 2}}}),
+    [](const auto& info) { return info.param.name; });
 
 class SurfacePngTest : public ::testing::Test {
  protected:

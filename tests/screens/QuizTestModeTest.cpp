@@ -308,8 +308,14 @@ TEST_F(QuizTestModeTest, PanelStandsAtTheRightAndTheButtonsAtTheTop) {
 
         const auto on_screen = rig.canvas.calls_on(rig.screen);
         ASSERT_FALSE(on_screen.empty());
-        EXPECT_EQ(on_screen.front().kind, Kind::Fill);
-        EXPECT_EQ(on_screen.front().color, kPanel);
+        // The panel goes first, only where the shifted map leaves the window uncovered.
+        ASSERT_GE(on_screen.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(on_screen[i].kind, Kind::FillRect);
+            EXPECT_EQ(on_screen[i].color, kPanel);
+        }
+        EXPECT_EQ(on_screen[0].rect, (Rect{0, 0, c.width, 100}));
+        EXPECT_EQ(on_screen[1].rect, (Rect{c.width - 400, 100, 400, 980}));
 
         std::vector<Rect> slots;
         for (const Call& call : fills_of(rig.canvas, rig.screen, kSlotFill))

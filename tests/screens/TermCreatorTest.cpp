@@ -563,9 +563,13 @@ TEST_F(TermCreatorTest, BarShowsTheNameCentredAndTheMapBelowIt) {
     arrive();
     type("Nová Říčka");
     frame();
-    const auto fills = canvas.calls_of(Kind::Fill, screen);
+    // The bar's colour goes only where the map, below it, leaves the window uncovered.
+    std::vector<Call> fills;
+    for (const Call& c : canvas.calls_on(screen))
+        if ((c.kind == Kind::Fill || c.kind == Kind::FillRect) && c.color == kBar) fills.push_back(c);
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].color, kBar);
+    EXPECT_EQ(fills[0].kind, Kind::FillRect);
+    EXPECT_EQ(fills[0].rect, (Rect{0, 0, 1920, kTop}));
     const auto name = canvas.blits_of_text("Nová Říčka");
     ASSERT_EQ(name.size(), 1u);
     EXPECT_EQ(name[0].target, &screen);
@@ -792,6 +796,47 @@ TEST_F(TermCreatorTest, ReplacingAnExistingTermKeepsItsPlaceAndListsItTwice) {
     EXPECT_EQ(std::count(lines->begin(), lines->end(), "Labe"), 2);
 }
 
+// The screen reads the files a save may write ahead of time, in its frames. A file changed on disk
+// after that must be saved into as it is now: with what the other program added kept, and checked
+// again, since the game never loaded it in this form.
+TEST_F(TermCreatorTest, ASaveWorksFromTheFilesAsTheyAreNowNotAsTheyWereReadAhead) {
+    const fs::path high_rivers = level_dir("High_quality") / "rivers.json";
+    arrive();
+    type("Nová řeka");
+    draw({A, B, C}, false);
+    for (int i = 0; i < 5; ++i) frame();  // every file read ahead by now
+    const Polygon drawn = tc().new_term.points;
+
+    // Another program adds a river, in the writer's layout.
+    json::Value rivers = json::load_file(high_rivers);
+    rivers.set("Morava", json::load_file(high_rivers).as_object().front().second);
+    write_file_atomic(high_rivers, json::dump_indented(rivers));
+    const fs::path before = keep_copy(high_rivers);
+    press(confirm_rect());
+    ASSERT_TRUE(tc().new_term.points.empty()) << "the save failed";
+    const std::string text = read_file(high_rivers);
+    EXPECT_EQ(text, expected_layer("line", "Nová řeka", before, drawn));
+    EXPECT_NE(text.find("\"Morava\""), std::string::npos);
+
+    // Now broken in a way that keeps the layout: a "bbox" of three numbers. The loader would refuse
+    // it, so the save must, though the file is read ahead again and looks like every other.
+    input.left = false;
+    for (int i = 0; i < 5; ++i) frame();
+    type("Jiná řeka");
+    draw({A, B}, false);
+    std::string broken = read_file(high_rivers);
+    const std::size_t bbox = broken.find("\"bbox\": [");
+    ASSERT_NE(bbox, std::string::npos);
+    const std::size_t first_number_end = broken.find(",\n", bbox);
+    broken.erase(broken.find('\n', bbox) + 1, first_number_end - broken.find('\n', bbox) + 1);
+    write_file_atomic(high_rivers, broken);
+    for (int i = 0; i < 5; ++i) frame();
+    const auto untouched = snapshot(maps());
+    press(confirm_rect());
+    EXPECT_FALSE(tc().new_term.points.empty()) << "saved into a file the game cannot load";
+    EXPECT_EQ(snapshot(maps()), untouched);
+}
+
 TEST_F(TermCreatorTest, HeldConfirmSavesOnceAndAnEmptyShapeWritesNothing) {
     arrive();
     type("Hrad");
@@ -927,27 +972,21 @@ TEST_F(TermCreatorTest, AFailedWriteLeavesWholeFilesAndTheShapeForAnotherTry) {
         if (!frame().keep_going) bits |= 1;
         if (!same_points(tc().new_term.points, drawn)) bits |= 2;
         if (tc().term_name != "Nová řeka" || tc().input_capture.get_text() != "Nová řeka") bits |= 4;
-        // High and Medium were rewritten before Low failed, so the frame loop must reload them.
-        if (tc().changes != ChangeMask{false, false, false, false, true}) bits |= 8;
+        // Every new file is written before any old one is replaced, so Low's failure leaves High and
+        // Medium untouched too, and there is nothing for the frame loop to reload.
+        if (tc().changes != ChangeMask{}) bits |= 8;
         return bits;
     });
     ASSERT_LT(broken, 250) << "could not run the press without root";
     EXPECT_EQ(broken & 1, 0) << "the screen closed";
     EXPECT_EQ(broken & 2, 0) << "the shape was lost";
     EXPECT_EQ(broken & 4, 0) << "the name was lost";
-    EXPECT_EQ(broken & 8, 0) << "the mask does not flag the rewritten files";
+    EXPECT_EQ(broken & 8, 0) << "the mask flags files that were not changed";
 
-    // The finer levels hold the term, the Low level and the catalogue are as they were, and every
-    // file parses; no temporary file is left behind.
+    // Every file is as it was, in every level; no temporary file is left behind (in the writable
+    // folders either, where High's and Medium's new texts had been written).
     const auto after = snapshot(maps());
-    EXPECT_EQ(after.size(), before.size());
-    for (const auto& [path, bytes] : after) {
-        EXPECT_NO_THROW(json::parse(bytes, path.string())) << path;
-        const bool rewritten = path.filename() == "rivers.json" && path.parent_path() != low_dir;
-        EXPECT_EQ(bytes == before.at(path), !rewritten) << path;
-    }
-    for (const char* level : {"High_quality", "Medium_quality"})
-        EXPECT_NE(load_data(ctx.root, level).lines.find("Nová řeka"), nullptr) << level;
+    EXPECT_EQ(after, before);
 
     // The folder writable again, another press saves the kept shape once everywhere.
     fs::permissions(low_dir, fs::perms::owner_all, fs::perm_options::add);
