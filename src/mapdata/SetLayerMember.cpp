@@ -301,12 +301,16 @@ std::vector<std::string_view> splice_layer_member(std::string_view text,
 }
 
 std::string set_layer_member(std::string_view text, std::string_view source_name, const std::string& name,
-                             const json::Value& record) {
-    IndentedLayoutScan scan;
-    scan.step(text, text.size());
-    if (!scan.indented()) return whole_way(text, source_name, name, record);
+                             const json::Value& record, const IndentedLayoutScan* scanned) {
+    IndentedLayoutScan own;
+    if (!scanned || !scanned->done()) {
+        own.step(text, text.size());
+        scanned = &own;
+    }
+    if (!scanned->indented()) return whole_way(text, source_name, name, record);
     std::string replacement;
-    const std::vector<std::string_view> pieces = splice_layer_member(text, scan.members(), name, record, replacement);
+    const std::vector<std::string_view> pieces =
+        splice_layer_member(text, scanned->members(), name, record, replacement);
     std::size_t size = 0;
     for (std::string_view piece : pieces) size += piece.size();
     std::string out;

@@ -18,8 +18,10 @@
 // is copied as it stands, which takes tens of milliseconds where the whole round trip takes half a
 // second. Any other text goes the whole way. Throws DataError (naming `source_name`) when the text is not
 // JSON or not an object, and std::invalid_argument when `name` or `record` cannot be written.
+class IndentedLayoutScan;
+// `scanned`, when given and done, is a scan of this very text, which then is not scanned again.
 std::string set_layer_member(std::string_view text, std::string_view source_name, const std::string& name,
-                             const json::Value& record);
+                             const json::Value& record, const IndentedLayoutScan* scanned = nullptr);
 
 // Whether `text` is a JSON object laid out as json::dump_indented lays out one: pure ASCII, one
 // member or element per line, four spaces of indentation per level, a container opened at the end of

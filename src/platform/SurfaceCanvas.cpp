@@ -38,31 +38,9 @@ bool within_cairo_range(const Polygon& points) {
     });
 }
 
-// The pixels the box [min_x, max_x] x [min_y, max_y] (grown by `grow`) touches, cut to a w x h surface.
-PixelBox touched_pixels(double min_x, double min_y, double max_x, double max_y, double grow, int w, int h) {
-    PixelBox box;
-    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
-    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
-    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
-    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
-    return box;
-}
-
-// The pixels the points' box (grown by `grow`) touches, cut to a w x h surface. Points must be finite.
-PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
-    double min_x = points.front().x, max_x = min_x, min_y = points.front().y, max_y = min_y;
-    for (const Point& p : points) {
-        min_x = std::min(min_x, p.x);
-        max_x = std::max(max_x, p.x);
-        min_y = std::min(min_y, p.y);
-        max_y = std::max(max_y, p.y);
-    }
-    return touched_pixels(min_x, min_y, max_x, max_y, grow, w, h);
-}
-
 // The pixels the box of the finite points (grown by `grow`) touches, cut to a w x h surface; empty when
 // no point is finite.
-PixelBox touched_pixels_of_finite(const Polygon& points, double grow, int w, int h) {
+PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
     double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x, min_y = min_x, max_y = -min_x;
     for (const Point& p : points) {
         if (!finite(p)) continue;
@@ -72,7 +50,12 @@ PixelBox touched_pixels_of_finite(const Polygon& points, double grow, int w, int
         max_y = std::max(max_y, p.y);
     }
     if (min_x > max_x) return {};
-    return touched_pixels(min_x, min_y, max_x, max_y, grow, w, h);
+    PixelBox box;
+    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
+    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
+    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
+    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
+    return box;
 }
 
 // Sutherland-Hodgman against [lo_x, hi_x] x [lo_y, hi_y]; only used to bring absurd coordinates back
@@ -193,15 +176,11 @@ inline void blend_pixel(std::uint32_t& pixel, Color c, unsigned alpha, bool has_
         pixel = has_alpha ? (0xff000000u | src) : ((pixel & 0xff000000u) | src);
         return;
     }
-    const unsigned dr = pixel >> 16 & 0xff, dg = pixel >> 8 & 0xff, db = pixel & 0xff;
     if (!has_alpha) {
-        const unsigned inv = 255 - alpha;
-        const unsigned r = (c.r * alpha + dr * inv + 127) / 255;
-        const unsigned g = (c.g * alpha + dg * inv + 127) / 255;
-        const unsigned b = (c.b * alpha + db * inv + 127) / 255;
-        pixel = (pixel & 0xff000000u) | r << 16 | g << 8 | b;
+        pixel = over_opaque(pixel, src, alpha);
         return;
     }
+    const unsigned dr = pixel >> 16 & 0xff, dg = pixel >> 8 & 0xff, db = pixel & 0xff;
     const unsigned da = pixel >> 24;
     // Weights of source and destination colour, both scaled by 255.
     const unsigned ws = alpha * 255;
@@ -804,7 +783,7 @@ void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color
         // Only what the line can reach: the scratch surface need be no larger, and an overlay's dirty box
         // grows by no more. (On the opaque map, where the box does not matter, this pass over the points
         // is saved.)
-        box = touched_pixels_of_finite(points, 2, w, h);
+        box = touched_pixels(points, 2, w, h);
         if (box.empty()) return;
     }
     thin_out(points, thinned_, false);

@@ -285,7 +285,7 @@ bool Term_Creator_Manager::save_term() {
             if (scan->indented()) {
                 f.pieces = splice_layer_member(f.text, scan->members(), term_name, record, f.replacement);
             } else {
-                f.replacement = set_layer_member(f.text, f.path.string(), term_name, record);
+                f.replacement = set_layer_member(f.text, f.path.string(), term_name, record, scan);
                 f.pieces = {f.replacement};
             }
         }

@@ -92,8 +92,8 @@ class MapView {
     // it only afterwards). Whatever a screen draws on `screen` in between lies under the map only
     // while the map is off-screen.
     Surface draw_surface;
-    // Whether the map may be drawn on the window's own pixels. A screen that paints the window under a
-    // map at (0, 0) turns it off; for every other screen both ways give the same picture.
+    // Whether the map may be drawn on the window's own pixels. Both ways give the same picture for
+    // every screen; the tests turn it off to compare with the copying way.
     bool draw_on_window = true;
     std::array<MapData*, 3> map_data;  // low, medium, high; owned by the frame loop
     int map_index = 0;
