@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // How much each section of the performance report repeats, and where it finds the maps and may write.
 struct BenchOptions {
@@ -12,4 +13,5 @@ struct BenchOptions {
     int memory_runs = 3;               // fresh processes that load all levels
     int frames_per_step = 100;         // frames drawn at each still step of the tour
     int save_repeats = 5;              // saves of each kind of term
+    std::string screens;               // the screens section times only those whose name holds this
 };

@@ -2,8 +2,10 @@
 // peak memory, frame times over a zoom and drag tour, and the term creator's save, each against its
 // target, with a summary at the end. See docs/performance.md.
 //
-//   perf_report [--quick] [--strict] [section ...]  sections: load startup memory tour screens save (default: all)
+//   perf_report [--quick] [--strict] [--screen NAME] [section ...]
+//                                          sections: load startup memory tour screens save (default: all)
 //                                          --strict: exit status 1 when a target is missed
+//                                          --screen: only the screens whose name holds NAME ("test mode")
 //   perf_report --child first-frame|memory  one fresh-process measurement, run by the report itself
 #include <algorithm>
 #include <cstdlib>
@@ -22,7 +24,7 @@ namespace {
 const std::vector<std::string> kSections = {"load", "startup", "memory", "tour", "screens", "save"};
 
 int usage() {
-    std::cerr << "usage: perf_report [--quick] [--strict] [load|startup|memory|tour|screens|save ...]\n";
+    std::cerr << "usage: perf_report [--quick] [--strict] [--screen NAME] [load|startup|memory|tour|screens|save ...]\n";
     return 2;
 }
 
@@ -45,8 +47,11 @@ int main(int argc, char** argv) {
         }
         std::set<std::string> chosen;
         bool strict = false;
-        for (const std::string& a : args) {
-            if (a == "--strict") {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--screen" && i + 1 < args.size()) {
+                options.screens = args[++i];
+            } else if (a == "--strict") {
                 strict = true;
             } else if (a == "--quick") {
                 options.load_repeats = 2;

@@ -105,7 +105,11 @@ void screens_section(Report& report, const BenchOptions& options) {
         Timings timings;
     };
     std::vector<Run> runs;
+    const char* const kModeNames[] = {"", "click-on", "naming", "test mode"};
+    auto chosen = [&](const std::string& name) { return name.find(options.screens) != std::string::npos; };
     for (int mode = 1; mode <= 3; ++mode) {
+        const std::string name = std::string("quiz, ") + kModeNames[mode];
+        if (!chosen(name)) continue;
         QuizLoopManager quiz(ctx, high, medium, low, items);
         if (mode == 3) {
             quiz.switch_modes(3);
@@ -115,21 +119,21 @@ void screens_section(Report& report, const BenchOptions& options) {
         } else {
             quiz.switch_modes(mode);
         }
-        runs.push_back({"quiz, mode " + std::to_string(mode), zoom_tour(quiz, options.frames_per_step / 2)});
+        runs.push_back({name, zoom_tour(quiz, options.frames_per_step / 2)});
     }
-    {
+    if (chosen("term creator")) {
         Term_Creator_Manager creator(ctx, high, medium, low, items);
         runs.push_back({"term creator", zoom_tour(creator, options.frames_per_step / 2)});
     }
 
-    report.line(format("  %-16s %5s %6s | %-26s | %-17s", "screen", "level", "frames", "wall: median    p99    max",
+    report.line(format("  %-18s %5s %6s | %-26s | %-17s", "screen", "level", "frames", "wall: median    p99    max",
                        "CPU: median   p99"));
     double worst = 0;
     std::string worst_what;
     for (const Run& run : runs) {
         for (const auto& [level, wall] : run.timings.wall_by_level) {
             const Samples& cpu = run.timings.cpu_by_level.at(level);
-            report.line(format("  %-16s %5d %6zu | %11.2f %6.2f %6.2f | %10.2f %6.2f", run.name.c_str(), level,
+            report.line(format("  %-18s %5d %6zu | %11.2f %6.2f %6.2f | %10.2f %6.2f", run.name.c_str(), level,
                                wall.size(), wall.median(), wall.percentile(99), wall.max(), cpu.median(),
                                cpu.percentile(99)));
             if (wall.percentile(99) > worst) {

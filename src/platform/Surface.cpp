@@ -25,13 +25,19 @@ using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 
 bool is_empty(const Rect& r) { return r.w <= 0 || r.h <= 0; }
 
-// The part of [x, x + w) x [y, y + h) on a width x height surface; 64-bit, so that no caller's far-off
-// rectangle overflows.
-Rect on_surface(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, int width, int height) {
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + w, width), y1 = std::min<std::int64_t>(y + h, height);
+// The part of [x, x + w) x [y, y + h) within `bounds`; 64-bit, so that no caller's far-off rectangle
+// overflows.
+Rect cut_to(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, const Rect& bounds) {
+    const std::int64_t x0 = std::max<std::int64_t>(x, bounds.x), y0 = std::max<std::int64_t>(y, bounds.y);
+    const std::int64_t x1 = std::min<std::int64_t>(x + w, std::int64_t{bounds.x} + bounds.w);
+    const std::int64_t y1 = std::min<std::int64_t>(y + h, std::int64_t{bounds.y} + bounds.h);
     if (w <= 0 || h <= 0 || x1 <= x0 || y1 <= y0) return {};
     return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+// The same on a width x height surface.
+Rect on_surface(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, int width, int height) {
+    return cut_to(x, y, w, h, {0, 0, width, height});
 }
 
 bool is_transparent(Color c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
@@ -39,7 +45,7 @@ bool is_transparent(Color c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a ==
 }  // namespace
 
 // Nothing is known of pixels SDL made: the whole surface may show something.
-Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned), box_(whole()) {}
+Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned) { box_ = whole(); }
 
 Surface::Surface(int width, int height, Kind kind) {
     if (width < 0 || height < 0) {
@@ -57,16 +63,49 @@ Surface::Surface(int width, int height, Kind kind) {
 
 Surface Surface::view(SDL_Surface* surface) { return Surface(surface, false); }
 
+Surface Surface::placed_view(SDL_Surface* parent, int at_x, int at_y, int width, int height) {
+    if (!parent) throw std::runtime_error("a placed view needs a surface to lie on");
+    if (width < 0 || height < 0) {
+        throw std::runtime_error("surface size " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " is negative");
+    }
+    if (SDL_MUSTLOCK(parent)) throw std::runtime_error("cannot place a view on a run-length-encoded surface");
+    // The part on the parent, in the parent's pixels; an empty part keeps the view's own corner.
+    Rect on = on_surface(at_x, at_y, width, height, parent->w, parent->h);
+    if (is_empty(on)) on = {0, 0, 0, 0};
+    auto* first = static_cast<std::uint8_t*>(parent->pixels) + static_cast<std::ptrdiff_t>(on.y) * parent->pitch +
+                  static_cast<std::ptrdiff_t>(on.x) * parent->format->BytesPerPixel;
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(first, on.w, on.h, parent->format->BitsPerPixel,
+                                                           parent->pitch, parent->format->format);
+    if (!part) throw std::runtime_error(std::string("cannot create a surface: ") + SDL_GetError());
+    // SDL frees only the header of a surface made on pixels it was lent.
+    Surface out(part, true);
+    out.parent_ = parent;
+    out.placed_w_ = width;
+    out.placed_h_ = height;
+    out.origin_x_ = is_empty(on) ? 0 : on.x - at_x;
+    out.origin_y_ = is_empty(on) ? 0 : on.y - at_y;
+    out.box_ = out.whole();
+    return out;
+}
+
 Surface Surface::adopt(SDL_Surface* surface) {
     if (!surface) throw std::runtime_error(std::string("no surface: ") + SDL_GetError());
     return Surface(surface, true);
 }
 
 Surface::Surface(Surface&& other) noexcept
-    : label(std::move(other.label)), surface_(other.surface_), owned_(other.owned_), box_(other.box_) {
+    : label(std::move(other.label)),
+      surface_(other.surface_),
+      owned_(other.owned_),
+      box_(other.box_),
+      parent_(other.parent_),
+      placed_w_(other.placed_w_),
+      placed_h_(other.placed_h_),
+      origin_x_(other.origin_x_),
+      origin_y_(other.origin_y_) {
     other.surface_ = nullptr;
-    other.owned_ = false;
-    other.box_ = {};
+    other.release();
 }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
@@ -76,9 +115,13 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         surface_ = other.surface_;
         owned_ = other.owned_;
         box_ = other.box_;
+        parent_ = other.parent_;
+        placed_w_ = other.placed_w_;
+        placed_h_ = other.placed_h_;
+        origin_x_ = other.origin_x_;
+        origin_y_ = other.origin_y_;
         other.surface_ = nullptr;
-        other.owned_ = false;
-        other.box_ = {};
+        other.release();
     }
     return *this;
 }
@@ -90,10 +133,12 @@ void Surface::release() {
     surface_ = nullptr;
     owned_ = false;
     box_ = {};
+    parent_ = nullptr;
+    placed_w_ = placed_h_ = origin_x_ = origin_y_ = 0;
 }
 
 void Surface::grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    const Rect on = on_surface(x, y, w, h, width(), height());
+    const Rect on = cut_to(x, y, w, h, drawable());
     if (is_empty(on)) return;
     if (is_empty(box_)) {
         box_ = on;
@@ -104,8 +149,13 @@ void Surface::grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int6
     box_ = {x0, y0, x1 - x0, y1 - y0};
 }
 
-int Surface::width() const { return surface_ ? surface_->w : 0; }
-int Surface::height() const { return surface_ ? surface_->h : 0; }
+int Surface::width() const { return parent_ ? placed_w_ : surface_ ? surface_->w : 0; }
+int Surface::height() const { return parent_ ? placed_h_ : surface_ ? surface_->h : 0; }
+
+Rect Surface::drawable() const {
+    if (!surface_) return {};
+    return {origin_x_, origin_y_, surface_->w, surface_->h};
+}
 
 Surface::Kind Surface::kind() const {
     return surface_ && surface_->format->Amask != 0 ? Kind::PerPixelAlpha : Kind::Opaque;
@@ -141,7 +191,7 @@ void Surface::fill(Color c) {
     const Uint32 value = SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a);
     if (kind() == Kind::PerPixelAlpha && is_transparent(c)) {
         if (!is_empty(box_)) {
-            SDL_Rect r{box_.x, box_.y, box_.w, box_.h};
+            SDL_Rect r{box_.x - origin_x_, box_.y - origin_y_, box_.w, box_.h};
             SDL_FillRect(surface_, &r, value);
         }
         box_ = {};
@@ -153,10 +203,10 @@ void Surface::fill(Color c) {
 
 void Surface::fill_rect(int x, int y, int w, int h, Color c) {
     if (!surface_) return;
-    const Rect on = on_surface(x, y, w, h, width(), height());
+    const Rect on = cut_to(x, y, w, h, drawable());
     if (is_empty(on)) return;
     grow_box(on.x, on.y, on.w, on.h);
-    SDL_Rect r{on.x, on.y, on.w, on.h};
+    SDL_Rect r{on.x - origin_x_, on.y - origin_y_, on.w, on.h};
     SDL_FillRect(surface_, &r, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
 }
 
@@ -177,12 +227,13 @@ std::vector<Rect> Surface::outside(const Rect& covered) const {
 }
 
 void Surface::blit(const Surface& src, int x, int y) {
-    if (!surface_ || !src.surface_ || src.width() == 0 || src.height() == 0) return;
+    if (!surface_ || !src.surface_ || src.surface_->w == 0 || src.surface_->h == 0) return;
     // Outside its box the source holds only (0, 0, 0, 0), which leaves a clear pixel clear whether
     // SDL blends it or copies it.
     const Rect reach = src.dirty_box();
     grow_box(std::int64_t{reach.x} + x, std::int64_t{reach.y} + y, reach.w, reach.h);
-    SDL_Rect r{x, y, src.width(), src.height()};
+    // Both SDL surfaces begin at their drawable corner.
+    SDL_Rect r{x + src.origin_x_ - origin_x_, y + src.origin_y_ - origin_y_, src.surface_->w, src.surface_->h};
     if (SDL_BlitSurface(src.surface_, nullptr, surface_, &r) != 0) {
         throw std::runtime_error(std::string("blit failed: ") + SDL_GetError());
     }
@@ -204,10 +255,12 @@ std::uint8_t Surface::alpha_mod() const {
 }
 
 Color Surface::get_pixel(int x, int y) const {
-    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {
+    if (!drawable().contains(x, y)) {
         throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside a " +
                                 std::to_string(width()) + "x" + std::to_string(height()) + " surface");
     }
+    x -= origin_x_;
+    y -= origin_y_;
     PixelLock lock(surface_);
     const int bpp = surface_->format->BytesPerPixel;
     const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * bpp;
@@ -242,20 +295,20 @@ void Surface::save_png(const std::filesystem::path& path) const {
     if (!surface_) fail("no surface");
     const bool alpha = kind() == Kind::PerPixelAlpha;
     CairoSurface image(
-        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width(), height()));
+        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, surface_->w, surface_->h));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
         fail(cairo_status_to_string(cairo_surface_status(image.get())));
     }
     cairo_surface_flush(image.get());
-    if (width() > 0 && height() > 0) {
+    if (surface_->w > 0 && surface_->h > 0) {
         PixelLock lock(surface_);
         unsigned char* dst = cairo_image_surface_get_data(image.get());
         const int dst_pitch = cairo_image_surface_get_stride(image.get());
         // Cairo keeps alpha premultiplied; SDL keeps it straight.
         const int rc =
-            alpha ? SDL_PremultiplyAlpha(width(), height(), surface_->format->format, surface_->pixels,
+            alpha ? SDL_PremultiplyAlpha(surface_->w, surface_->h, surface_->format->format, surface_->pixels,
                                          surface_->pitch, SDL_PIXELFORMAT_ARGB8888, dst, dst_pitch)
-                  : SDL_ConvertPixels(width(), height(), surface_->format->format, surface_->pixels,
+                  : SDL_ConvertPixels(surface_->w, surface_->h, surface_->format->format, surface_->pixels,
                                       surface_->pitch, SDL_PIXELFORMAT_XRGB8888, dst, dst_pitch);
         if (rc != 0) fail(SDL_GetError());
     }

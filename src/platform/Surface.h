@@ -31,6 +31,13 @@ class Surface {
 
     // A view of a surface that SDL owns (the window's); it must not outlive it.
     static Surface view(SDL_Surface* surface);
+    // A width x height surface laid onto the pixels of `parent` (the window's) with its top-left corner
+    // at the parent's pixel (at_x, at_y): its pixel (x, y) is the parent's (x + at_x, y + at_y). Only the
+    // part lying on the parent exists (drawable()); drawing elsewhere is cut off as at any surface's
+    // edge. The quiz draws its shifted map this way, straight onto the window, instead of drawing it
+    // whole off-screen and copying the part that shows. It must not outlive the parent's pixels. Throws
+    // std::runtime_error for a run-length-encoded parent, whose pixels do not lie in rows.
+    static Surface placed_view(SDL_Surface* parent, int at_x, int at_y, int width, int height);
     // Takes ownership of a surface SDL made; a null one throws std::runtime_error with SDL's reason.
     static Surface adopt(SDL_Surface* surface);
     // A PNG as written by save_png (or any PNG): Opaque when it has no alpha channel. Throws
@@ -47,10 +54,15 @@ class Surface {
     int height() const;
     Kind kind() const;
     Layout layout() const;
+    // The pixels that exist: the whole surface, but for a placed view only the part on its parent.
+    Rect drawable() const;
+    // The SDL surface whose pixels these are: a placed view's parent, sdl() for any other surface.
+    SDL_Surface* underlying() const { return parent_ ? parent_ : surface_; }
 
-    // Rows of pitch() bytes, top row first; only valid while the surface lives (for a window view:
-    // until the window is resized and its surface refreshed). Writable pixels may be written anywhere,
-    // so the dirty box becomes the whole surface; a writer that keeps to a rectangle says so with the
+    // Rows of pitch() bytes, top row first, starting at the pixel (drawable().x, drawable().y), which
+    // is (0, 0) but on a placed view; only valid while the surface lives (for a window view: until
+    // the window is resized and its surface refreshed). Writable pixels may be written anywhere, so
+    // the dirty box becomes the whole surface; a writer that keeps to a rectangle says so with the
     // second form, which grows the box by that rectangle only (the pointer is the same).
     std::uint8_t* pixels();
     std::uint8_t* pixels(const Rect& will_write);
@@ -75,7 +87,7 @@ class Surface {
     void blit(const Surface& src, int x, int y);
 
     // A rectangle outside which every pixel of a PerPixelAlpha surface is (0, 0, 0, 0); always the
-    // whole surface for any other. Emptied by a fill() with that colour, grown by whatever may write a
+    // whole surface (its drawable part) for any other. Emptied by a fill() with that colour, grown by whatever may write a
     // pixel: by the rectangle of fill_rect, by the part a blit onto it can reach (the source's own box
     // where it lands), by the rectangle given to pixels(rect), to the whole surface by pixels() and
     // by a fill with any other colour. The overlays are cleared and composited every frame and mostly
@@ -90,15 +102,17 @@ class Surface {
     void set_alpha_mod(std::uint8_t alpha);
     std::uint8_t alpha_mod() const;
 
-    // Colour of one pixel (a = 255 on an Opaque surface). Throws std::out_of_range outside.
+    // Colour of one pixel (a = 255 on an Opaque surface). Throws std::out_of_range outside the
+    // drawable part.
     Color get_pixel(int x, int y) const;
 
-    // Writes the pixels as a PNG, keeping alpha on a PerPixelAlpha surface. Throws
-    // std::runtime_error naming the file.
+    // Writes the pixels (of a placed view: its drawable part) as a PNG, keeping alpha on a
+    // PerPixelAlpha surface. Throws std::runtime_error naming the file.
     void save_png(const std::filesystem::path& path) const;
 
-    // The SDL surface, for the rest of the platform layer (window, fonts). Writing its pixels behind
-    // this object's back leaves the dirty box short (see dirty_box).
+    // The SDL surface, for the rest of the platform layer (window, fonts): of a placed view, one that
+    // holds just its drawable part. Writing its pixels behind this object's back leaves the dirty box
+    // short (see dirty_box).
     SDL_Surface* sdl() const { return surface_; }
 
     // What the pixels show, when that is a text (Font sets it to the rendered text), so a recorded
@@ -110,9 +124,14 @@ class Surface {
     void release();
     // Grows the dirty box by the part of [x, x + w) x [y, y + h) on the surface.
     void grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
-    Rect whole() const { return {0, 0, width(), height()}; }
+    Rect whole() const { return drawable(); }
 
     SDL_Surface* surface_ = nullptr;
     bool owned_ = false;
     Rect box_;
+    // Of a placed view: the parent, its size, and the place of surface_'s first pixel in its own
+    // coordinates. A surface of any other kind has no parent and is surface_'s size.
+    SDL_Surface* parent_ = nullptr;
+    int placed_w_ = 0, placed_h_ = 0;
+    int origin_x_ = 0, origin_y_ = 0;
 };

@@ -38,9 +38,15 @@ bool within_cairo_range(const Polygon& points) {
     });
 }
 
-// The pixels the box of the finite points (grown by `grow`) touches, cut to a w x h surface; empty when
-// no point is finite.
-PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
+// The pixels of a surface that exist (Surface::drawable), as a box.
+PixelBox drawable_box(const Surface& s) {
+    const Rect d = s.drawable();
+    return {d.x, d.y, d.x + d.w, d.y + d.h};
+}
+
+// The pixels the box of the finite points (grown by `grow`) touches, cut to `bounds`; empty when no
+// point is finite.
+PixelBox touched_pixels(const Polygon& points, double grow, const PixelBox& bounds) {
     double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x, min_y = min_x, max_y = -min_x;
     for (const Point& p : points) {
         if (!finite(p)) continue;
@@ -50,11 +56,14 @@ PixelBox touched_pixels(const Polygon& points, double grow, int w, int h) {
         max_y = std::max(max_y, p.y);
     }
     if (min_x > max_x) return {};
+    auto cut = [](double v, int lo, int hi) {
+        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+    };
     PixelBox box;
-    box.x0 = static_cast<int>(std::clamp(std::floor(min_x - grow), 0.0, static_cast<double>(w)));
-    box.y0 = static_cast<int>(std::clamp(std::floor(min_y - grow), 0.0, static_cast<double>(h)));
-    box.x1 = static_cast<int>(std::clamp(std::ceil(max_x + grow), 0.0, static_cast<double>(w)));
-    box.y1 = static_cast<int>(std::clamp(std::ceil(max_y + grow), 0.0, static_cast<double>(h)));
+    box.x0 = cut(std::floor(min_x - grow), bounds.x0, bounds.x1);
+    box.y0 = cut(std::floor(min_y - grow), bounds.y0, bounds.y1);
+    box.x1 = cut(std::ceil(max_x + grow), bounds.x0, bounds.x1);
+    box.y1 = cut(std::ceil(max_y + grow), bounds.y0, bounds.y1);
     return box;
 }
 
@@ -264,12 +273,22 @@ void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y
     std::int64_t y = round_to_int64((y0 + gradient * (from - x0)) * kOne);
     const std::int64_t step = round_to_int64(gradient * kOne);
 
+    // Only the columns (rows) of the sink are visited. The minor coordinate of each is still the one
+    // stepping from the segment's first column gives (exactly: the steps are whole numbers), so a sink
+    // that is part of a surface gets the pixels a sink on all of it would.
+    const int major_lo = steep ? sink.origin_y : sink.origin_x;
+    const int major_hi = major_lo + (steep ? sink.height : sink.width);
+    if (from < major_lo) {
+        y += step * (major_lo - from);
+        from = major_lo;
+    }
+    to = std::min(to, major_hi - 1);
+    if (from > to) return;
+
     // Most segments lie wholly on the sink: those skip the per-pixel bounds test.
     const int minor_first = static_cast<int>(y >> 16);
     const int minor_last = static_cast<int>((y + step * (to - from)) >> 16);
     const int minor_lo = std::min(minor_first, minor_last), minor_hi = std::max(minor_first, minor_last) + 1;
-    const int major_lo = steep ? sink.origin_y : sink.origin_x;
-    const int major_hi = major_lo + (steep ? sink.height : sink.width);
     const int across_lo = steep ? sink.origin_x : sink.origin_y;
     const int across_hi = across_lo + (steep ? sink.width : sink.height);
     if (from < major_lo || to >= major_hi || minor_lo < across_lo || minor_hi >= across_hi) {
@@ -338,15 +357,23 @@ void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y
     }
 }
 
-// One polyline on the surface of size w x h. Segments are cut to the surface (grown by a margin for
-// the antialiased fringe) before rasterising, so a segment far off the surface costs nothing and a
-// long one only as much as its visible stretch; the cut also keeps every pixel index small.
-void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Color c, int w, int h) {
+// One polyline on a w x h surface whose pixels in `drawable` exist. Segments are cut to the surface
+// (grown by a margin for the antialiased fringe) before rasterising, so a segment far off the surface
+// costs nothing and a long one only as much as its visible stretch; the cut also keeps every pixel
+// index small. The cut is the surface's, never the drawable part's, so that a segment's pixels are the
+// same whichever part of the surface exists; a segment that comes nowhere near that part is skipped.
+void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Color c, int w, int h,
+                 const PixelBox& drawable) {
     const std::size_t n = points.size();
     const std::size_t segments = closed ? n : n - 1;
     constexpr double kMargin = 2;
     auto inside = [&](const Point& p) {
         return p.x >= -kMargin && p.x <= w + kMargin && p.y >= -kMargin && p.y <= h + kMargin;
+    };
+    const bool whole = drawable.x0 == 0 && drawable.y0 == 0 && drawable.x1 == w && drawable.y1 == h;
+    auto misses_drawable = [&](const Point& a, const Point& b) {
+        return std::max(a.x, b.x) < drawable.x0 - kMargin || std::min(a.x, b.x) > drawable.x1 + kMargin ||
+               std::max(a.y, b.y) < drawable.y0 - kMargin || std::min(a.y, b.y) > drawable.y1 + kMargin;
     };
     for (std::size_t i = 0; i < segments; ++i) {
         Point a = points[i];
@@ -355,6 +382,7 @@ void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Colo
         const bool last = i + 1 == segments;
         if (!(inside(a) && inside(b)) && !clip_segment(a, b, -kMargin, -kMargin, w + kMargin, h + kMargin))
             continue;
+        if (!whole && misses_drawable(a, b)) continue;
         // Pixel (i, j) covers [i, i + 1) x [j, j + 1); the line algorithm thinks in pixel centres. An open
         // line ends on its last point; a closed one's last segment ends where its first began.
         wu_segment(sink, a.x - 0.5, a.y - 0.5, b.x - 0.5, b.y - 0.5, c, last && !closed);
@@ -598,6 +626,7 @@ class CairoContextCache {
     struct Entry {
         void* pixels = nullptr;
         int width = 0, height = 0, pitch = 0;
+        int origin_x = 0, origin_y = 0;
         cairo_surface_t* surface = nullptr;
         cairo_t* cr = nullptr;
         unsigned long long used = 0;
@@ -615,11 +644,13 @@ class CairoContextCache {
         cairo_surface_destroy(e.surface);
     }
 
-    // A context on RGB24 pixels; nullptr when Cairo cannot take this pitch.
-    cairo_t* rgb24(std::uint8_t* pixels, int width, int height, int pitch) {
+    // A context on RGB24 pixels whose first is the surface pixel (origin_x, origin_y), drawing in
+    // surface pixels; nullptr when Cairo cannot take this pitch.
+    cairo_t* rgb24(std::uint8_t* pixels, int width, int height, int pitch, int origin_x, int origin_y) {
         ++clock;
         for (Entry& e : entries) {
-            if (e.pixels == pixels && e.width == width && e.height == height && e.pitch == pitch) {
+            if (e.pixels == pixels && e.width == width && e.height == height && e.pitch == pitch &&
+                e.origin_x == origin_x && e.origin_y == origin_y) {
                 e.used = clock;
                 cairo_surface_mark_dirty(e.surface);
                 return e.cr;
@@ -627,13 +658,15 @@ class CairoContextCache {
         }
         if (pitch % 4 != 0 || pitch < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width))
             return nullptr;
-        Entry e{pixels, width, height, pitch, nullptr, nullptr, clock};
+        Entry e{pixels, width, height, pitch, origin_x, origin_y, nullptr, nullptr, clock};
         e.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, pitch);
         e.cr = cairo_create(e.surface);
         if (cairo_status(e.cr) != CAIRO_STATUS_SUCCESS) {
             release(e);
             return nullptr;
         }
+        // Kept for the context's life: every shape is drawn between a save and a restore.
+        cairo_translate(e.cr, -origin_x, -origin_y);
         if (entries.size() >= kCapacity) {
             auto oldest = std::min_element(entries.begin(), entries.end(),
                                            [](const Entry& a, const Entry& b) { return a.used < b.used; });
@@ -714,9 +747,12 @@ void with_sink(Surface& target, const PixelBox& box, Draw&& draw) {
         return;
     }
     PixelLock lock(target.sdl());
-    // Everything drawn keeps to the box, so an overlay's dirty box need grow by no more.
+    // Everything drawn keeps to the box, so an overlay's dirty box need grow by no more. The pixels
+    // begin at the drawable part's corner.
+    const Rect d = target.drawable();
     std::uint8_t* first = target.pixels(Rect{box.x0, box.y0, box.width(), box.height()}) +
-                          static_cast<std::ptrdiff_t>(box.y0) * target.pitch() + box.x0 * 4;
+                          static_cast<std::ptrdiff_t>(box.y0 - d.y) * target.pitch() +
+                          static_cast<std::ptrdiff_t>(box.x0 - d.x) * 4;
     PixelSink sink{
         first, target.pitch(), box.x0, box.y0, box.width(), box.height(), layout == Surface::Layout::Argb32};
     draw(sink);
@@ -737,7 +773,8 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
     if (box.empty() || c.a == 0) return;
     if (target.layout() == Surface::Layout::Xrgb32) {
         PixelLock lock(target.sdl());
-        if (cairo_t* cr = cairo.rgb24(target.pixels(), target.width(), target.height(), target.pitch())) {
+        const Rect d = target.drawable();
+        if (cairo_t* cr = cairo.rgb24(target.pixels(), d.w, d.h, target.pitch(), d.x, d.y)) {
             set_source(cr, c);
             paint(cr, shape);
             cairo_surface_flush(cairo_get_target(cr));
@@ -755,18 +792,20 @@ void SurfaceCanvas::fill(Surface& target, Color color) { target.fill(color); }
 
 void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color color) {
     if (points.size() < 3 || !all_finite(points) || color.a == 0) return;
-    const int w = target.width(), h = target.height();
-    const PixelBox box = touched_pixels(points, 1, w, h);
+    const PixelBox bounds = drawable_box(target);
+    const PixelBox box = touched_pixels(points, 1, bounds);
     if (box.empty()) return;
     const Polygon* ring = &points;
     Polygon clipped;
     if (!within_cairo_range(points)) {
-        // Far-flung corners would make the edge arithmetic lose every digit that matters.
-        clipped = clip_ring(points, -1, -1, w + 1, h + 1);
+        // Far-flung corners would make the edge arithmetic lose every digit that matters. Cut to the
+        // surface rather than its drawable part, so that the edges are the same whichever part exists.
+        const double lo_x = -1, lo_y = -1, hi_x = target.width() + 1.0, hi_y = target.height() + 1.0;
+        clipped = clip_ring(points, lo_x, lo_y, hi_x, hi_y);
         if (clipped.size() < 3 || !all_finite(clipped)) return;
         for (Point& p : clipped) {
-            p.x = std::clamp(p.x, -1.0, w + 1.0);
-            p.y = std::clamp(p.y, -1.0, h + 1.0);
+            p.x = std::clamp(p.x, lo_x, hi_x);
+            p.y = std::clamp(p.y, lo_y, hi_y);
         }
         ring = &clipped;
     }
@@ -777,17 +816,19 @@ void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color c
 
 void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color, bool closed) {
     if (points.size() < 2 || color.a == 0) return;
-    const int w = target.width(), h = target.height();
-    PixelBox box{0, 0, w, h};
+    const PixelBox bounds = drawable_box(target);
+    PixelBox box = bounds;
     if (target.layout() == Surface::Layout::Other || target.kind() == Surface::Kind::PerPixelAlpha) {
         // Only what the line can reach: the scratch surface need be no larger, and an overlay's dirty box
         // grows by no more. (On the opaque map, where the box does not matter, this pass over the points
         // is saved.)
-        box = touched_pixels(points, 2, w, h);
+        box = touched_pixels(points, 2, bounds);
         if (box.empty()) return;
     }
     thin_out(points, thinned_, false);
-    with_sink(target, box, [&](const PixelSink& sink) { wu_polyline(sink, thinned_, closed, color, w, h); });
+    with_sink(target, box, [&](const PixelSink& sink) {
+        wu_polyline(sink, thinned_, closed, color, target.width(), target.height(), bounds);
+    });
 }
 
 void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color color, double width,
@@ -795,7 +836,7 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
     if (points.size() < 2 || !all_finite(points) || !std::isfinite(width) || width <= 0) return;
     const int w = target.width(), h = target.height();
     const double reach = width / 2 + 2;
-    const PixelBox box = touched_pixels(points, reach, w, h);
+    const PixelBox box = touched_pixels(points, reach, drawable_box(target));
     if (box.empty()) return;
     if (within_cairo_range(points)) {
         draw_shape(target,
@@ -827,11 +868,10 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
 void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color color) {
     if (!finite(center) || !std::isfinite(radius) || radius <= 0 || color.a == 0) return;
     const double reach = radius + 1;
-    const int w = target.width(), h = target.height();
-    const PixelBox box{static_cast<int>(std::clamp(std::floor(center.x - reach), 0.0, double(w))),
-                       static_cast<int>(std::clamp(std::floor(center.y - reach), 0.0, double(h))),
-                       static_cast<int>(std::clamp(std::ceil(center.x + reach), 0.0, double(w))),
-                       static_cast<int>(std::clamp(std::ceil(center.y + reach), 0.0, double(h)))};
+    const PixelBox d = drawable_box(target);
+    auto cut = [](double v, int lo, int hi) { return static_cast<int>(std::clamp(v, double(lo), double(hi))); };
+    const PixelBox box{cut(std::floor(center.x - reach), d.x0, d.x1), cut(std::floor(center.y - reach), d.y0, d.y1),
+                       cut(std::ceil(center.x + reach), d.x0, d.x1), cut(std::ceil(center.y + reach), d.y0, d.y1)};
     if (box.empty()) return;
     with_sink(target, box, [&](const PixelSink& sink) { disc_pixels(sink, center, radius, color); });
 }
@@ -842,8 +882,10 @@ void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
         target.fill_rect(rect.x, rect.y, rect.w, rect.h, color);
         return;
     }
-    const PixelBox box{std::max(rect.x, 0), std::max(rect.y, 0), std::min(rect.x + rect.w, target.width()),
-                       std::min(rect.y + rect.h, target.height())};
+    const PixelBox d = drawable_box(target);
+    const PixelBox box{std::max(rect.x, d.x0), std::max(rect.y, d.y0),
+                       static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.x} + rect.w, d.x1)),
+                       static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.y} + rect.h, d.y1))};
     with_sink(target, box, [&](const PixelSink& sink) {
         for (int y = 0; y < box.height(); ++y) {
             auto* row =
@@ -875,21 +917,26 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
     const Surface::Layout to = target.layout(), from = source.layout();
     // Two views of the same pixels count as the same surface: the loops below assume the source's
     // pixels do not change under them.
-    if (to == Surface::Layout::Other || from == Surface::Layout::Other || target.sdl() == source.sdl()) {
+    if (to == Surface::Layout::Other || from == Surface::Layout::Other ||
+        target.underlying() == source.underlying()) {
         target.blit(source, x, y);
         return;
     }
     // Outside its dirty box the source is clear and changes nothing: only the box is visited, which on
-    // an overlay holding a few highlights is a small part of the window.
+    // an overlay holding a few highlights is a small part of the window. Source pixel (sx, sy) lands on
+    // (sx + x, sy + y), which must be drawable on the target.
     const Rect shows = source.dirty_box();
+    const Rect onto = target.drawable();
     const std::int64_t dx = x, dy = y;
-    const int sx0 = static_cast<int>(std::max<std::int64_t>(shows.x, -dx));
-    const int sy0 = static_cast<int>(std::max<std::int64_t>(shows.y, -dy));
-    const int sx1 = static_cast<int>(std::min<std::int64_t>(shows.x + shows.w, target.width() - dx));
-    const int sy1 = static_cast<int>(std::min<std::int64_t>(shows.y + shows.h, target.height() - dy));
+    const int sx0 = static_cast<int>(std::max<std::int64_t>(shows.x, onto.x - dx));
+    const int sy0 = static_cast<int>(std::max<std::int64_t>(shows.y, onto.y - dy));
+    const int sx1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{shows.x} + shows.w, onto.x + onto.w - dx));
+    const int sy1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{shows.y} + shows.h, onto.y + onto.h - dy));
     if (sx1 <= sx0 || sy1 <= sy0) return;
     PixelLock lock_target(target.sdl());
     PixelLock lock_source(source.sdl());
+    // Both pixel blocks begin at their surface's drawable corner.
+    const Rect from_part = source.drawable();
     std::uint8_t* const target_pixels = target.pixels(Rect{sx0 + x, sy0 + y, sx1 - sx0, sy1 - sy0});
     const bool source_alpha = from == Surface::Layout::Argb32;
     const bool target_alpha = to == Surface::Layout::Argb32;
@@ -897,11 +944,11 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
     const int n = sx1 - sx0;
     for (int sy = sy0; sy < sy1; ++sy) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(
-                             source.pixels() + static_cast<std::ptrdiff_t>(sy) * source.pitch()) +
-                         sx0;
-        auto* out = reinterpret_cast<std::uint32_t*>(target_pixels +
-                                                     static_cast<std::ptrdiff_t>(sy + y) * target.pitch()) +
-                    (sx0 + x);
+                             source.pixels() + static_cast<std::ptrdiff_t>(sy - from_part.y) * source.pitch()) +
+                         (sx0 - from_part.x);
+        auto* out = reinterpret_cast<std::uint32_t*>(
+                        target_pixels + static_cast<std::ptrdiff_t>(sy + y - onto.y) * target.pitch()) +
+                    (sx0 + x - onto.x);
         if (!source_alpha && alpha_mod == 255) {
             // An opaque surface is copied; its spare byte means nothing, so the alpha is set outright.
             if (target_alpha) {

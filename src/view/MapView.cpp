@@ -76,7 +76,7 @@ bool MapView::in_map_area(int x, int y) const {
 void MapView::input(const Event& event) {
     // The window frees its surface when it takes a new size, before this frame's events come here; a
     // view of the old one must go before anything reads it (compared by address, not read).
-    if (map_on_window() && draw_surface.sdl() != screen.sdl())
+    if (map_on_window() && draw_surface.underlying() != screen.sdl())
         draw_surface = Surface::view(map_surface_.sdl());
 
     const PointerState& pointer = event.pointer;
@@ -237,13 +237,18 @@ void MapView::draw_custom_polygons() {
 }
 
 void MapView::place_map_surface() {
-    // The canvas draws on the window's pixels only in the layout it draws the map surface in; the
-    // sizes differ for the moment between a resize and its event.
-    const bool on_window = draw_on_window && screen_offset == Offset{0, 0} &&
-                           screen.layout() == Surface::Layout::Xrgb32 &&
-                           screen.width() == map_surface_.width() && screen.height() == map_surface_.height();
-    const Surface& target = on_window ? screen : map_surface_;
-    if (draw_surface.sdl() != target.sdl()) draw_surface = Surface::view(target.sdl());
+    // The canvas draws on the window's pixels only in the layout it draws the map surface in. The map
+    // keeps its own size, which differs from the window's for the moment between a resize and its
+    // event: what would lie off the window is not drawn, as it would not be copied.
+    const bool on_window = draw_on_window && screen.layout() == Surface::Layout::Xrgb32;
+    drawn_offset_ = screen_offset;
+    if (on_window) {
+        // Made anew every frame: the window's pixels may have moved since the last.
+        draw_surface = Surface::placed_view(screen.sdl(), screen_offset[0], screen_offset[1],
+                                            map_surface_.width(), map_surface_.height());
+    } else if (draw_surface.sdl() != map_surface_.sdl()) {
+        draw_surface = Surface::view(map_surface_.sdl());
+    }
 }
 
 bool MapView::map_on_window() const { return draw_surface.sdl() != map_surface_.sdl(); }
@@ -261,5 +266,5 @@ void MapView::draw_base_map(bool term_creator) {
 
 void MapView::composite_overlay() {
     ctx.canvas.blit(draw_surface, highlight_surface, 0, 0);
-    if (!map_on_window()) ctx.canvas.blit(screen, draw_surface, screen_offset[0], screen_offset[1]);
+    if (!map_on_window()) ctx.canvas.blit(screen, draw_surface, drawn_offset_[0], drawn_offset_[1]);
 }

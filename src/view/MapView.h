@@ -75,8 +75,8 @@ class MapView {
     void clear_surfaces();
     void draw_layers();
     void draw_custom_polygons();
-    // The end of each frame: the overlay onto the map surface, then the map surface onto the window,
-    // unless the map was drawn on the window's own pixels.
+    // The end of each frame: the overlay onto the map surface, then the map surface onto the window
+    // where this frame's draw_base_map placed it, unless the map was drawn on the window's own pixels.
     void composite_overlay();
 
     // Whether a window pixel lies in the map area (the map surface's rectangle at screen_offset).
@@ -85,12 +85,14 @@ class MapView {
     ScreenContext ctx;
     Surface& screen;             // the window surface; its current size is the window's
     Offset screen_offset{0, 0};  // window pixel of the map surface's top-left corner
-    // The map surface, opaque, redrawn every frame. When it sits at (0, 0) and fills the window it is
-    // the window's own pixels, which spares copying 8 MB a frame; otherwise an off-screen surface,
-    // copied onto the window at `screen_offset` by composite_overlay. draw_base_map settles which, so
-    // an offset moved off (0, 0) before composite_overlay shows from the next frame (the screens move
-    // it only afterwards). Whatever a screen draws on `screen` in between lies under the map only
-    // while the map is off-screen.
+    // The map surface, window-sized, opaque, redrawn every frame. Where the window's layout allows, it is
+    // laid straight onto the window's pixels at `screen_offset` (Surface::placed_view), which spares
+    // drawing what a shifted map hides and copying up to 8 MB a frame; otherwise it is an off-screen
+    // surface that composite_overlay copies onto the window. draw_base_map places it, so either way a
+    // frame shows the map at the offset it was drawn for, and an offset the screen moves later in the
+    // frame shows from the next one. Whatever a screen draws on `screen` in the map's rectangle in
+    // between would lie under the map only while the map is off-screen, so the screens draw there
+    // only on the map surface.
     Surface draw_surface;
     // Whether the map may be drawn on the window's own pixels. Both ways give the same picture for
     // every screen; the tests turn it off to compare with the copying way.
@@ -114,8 +116,10 @@ class MapView {
     bool map_on_window() const;
 
     // The off-screen map surface, window-sized; kept while the map is on the window, so that switching
-    // between the two ways allocates nothing.
+    // between the two ways allocates nothing, and its size is the map's either way.
     Surface map_surface_;
+    // Where this frame's map lies on the window.
+    Offset drawn_offset_{0, 0};
 
     bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit) const;
     static Surface make_overlay(int width, int height);

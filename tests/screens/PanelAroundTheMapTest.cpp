@@ -1,8 +1,8 @@
-// Test mode's panel and the term creator's bar are painted only where the map surface, copied onto the
-// window later in the frame, leaves it uncovered. The window must show exactly what it showed when the
-// whole window was painted under the map: each frame here is drawn both ways and compared pixel for
-// pixel, for window sizes that match the map surface, that do not (a resize whose event has not come
-// yet), and that are smaller than the map's shift.
+// Test mode's panel and the term creator's bar are painted only where the map leaves the window
+// uncovered, and the map is drawn straight onto the window. The window must show exactly what it showed
+// when the whole window was painted and the map, drawn off-screen, was copied over it: each frame here
+// is drawn both ways and compared pixel for pixel, for window sizes that match the map surface, that do
+// not (a resize whose event has not come yet), and that are smaller than the map's shift.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,10 +74,12 @@ struct Picture {
 };
 
 // The window as one frame leaves it, after the frame loop's white clearing; drawn as the screen draws
-// now, or as it drew before (`whole_window`).
-Picture draw_frame(Surface& window, ReferenceCanvas& canvas, bool whole_window,
-                   const std::function<void()>& frame) {
+// now, or as it drew before (`whole_window`, the map off-screen), or with the panel as now and the map
+// as before (`map_on_window` false).
+Picture draw_frame(Surface& window, MapView& view, ReferenceCanvas& canvas, bool whole_window,
+                   const std::function<void()>& frame, bool map_on_window = true) {
     canvas.whole_window = whole_window;
+    view.draw_on_window = map_on_window && !whole_window;
     canvas.panel_rects = 0;
     window.fill(kWhite);
     frame();
@@ -117,6 +119,10 @@ struct WindowCase {
     int width, height;                           // the window when the screen is made
     std::optional<std::pair<int, int>> resized;  // the window's later size
     bool event_delivered = false;                // whether the screen has had the resize event yet
+    // Whether test mode's slots fall inside the map's rectangle: a window shrunk and its event still to
+    // come, the map keeping the old window's size. A map copied last covered them for that frame; one
+    // drawn on the window first leaves them on top of it.
+    bool slots_over_the_map = false;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +132,7 @@ const std::vector<WindowCase> kWindows = {
     {"smaller", 1500, 900, std::nullopt, false},
     {"smaller_than_the_shift", 300, 60, std::nullopt, false},
     {"grown_before_its_event", 1500, 900, std::pair{1920, 1080}, false},
-    {"shrunk_before_its_event", 1920, 1080, std::pair{1300, 700}, false},
+    {"shrunk_before_its_event", 1920, 1080, std::pair{1300, 700}, false, true},
     {"after_the_resize_event", 1920, 1080, std::pair{1400, 1000}, true},
 };
 
@@ -169,10 +175,24 @@ TEST_P(PanelAroundTheMap, TestModeShowsWhatAWholeWindowPanelShowed) {
     }
 
     auto frame = [&] { rig.frame(t); };
-    const Picture now = draw_frame(rig.screen, canvas, false, frame);
+    const Picture now = draw_frame(rig.screen, q, canvas, false, frame);
     EXPECT_GT(canvas.panel_rects, 0) << "the panel is painted somewhere";
-    const Picture before = draw_frame(rig.screen, canvas, true, frame);
-    EXPECT_TRUE(same_picture(now, before));
+    const Picture before = draw_frame(rig.screen, q, canvas, true, frame);
+    if (!c.slots_over_the_map) {
+        EXPECT_TRUE(same_picture(now, before));
+        return;
+    }
+    // The strips alone still change nothing: with the map copied over them as before, they show what
+    // the whole-window panel showed.
+    EXPECT_TRUE(same_picture(draw_frame(rig.screen, q, canvas, false, frame, false), before));
+    // Slot 5 of the column 380 pixels left of the window's right edge.
+    const Rect slot{c.resized->first - 380, q.button_begin_point + 5 * 60 + q.second_row_difference, 300, 50};
+    const auto at = [](const Picture& p, int x, int y) {
+        return p.pixels[static_cast<std::size_t>(y) * p.width + x] & 0xffffffu;
+    };
+    const std::uint32_t slot_fill = 120u << 16 | 100u << 8 | 100u;
+    EXPECT_EQ(at(now, slot.x + 5, slot.y + slot.h / 2), slot_fill) << "the slots lie over the map";
+    EXPECT_NE(at(before, slot.x + 5, slot.y + slot.h / 2), slot_fill) << "the copied map covered them";
 }
 
 TEST_P(PanelAroundTheMap, TermCreatorShowsWhatAWholeWindowBarShowed) {
@@ -201,9 +221,9 @@ TEST_P(PanelAroundTheMap, TermCreatorShowsWhatAWholeWindowBarShowed) {
     }
 
     auto frame = [&] { EXPECT_TRUE(creator.update().keep_going); };
-    const Picture now = draw_frame(screen, canvas, false, frame);
+    const Picture now = draw_frame(screen, creator, canvas, false, frame);
     EXPECT_GT(canvas.panel_rects, 0) << "the bar is painted somewhere";
-    const Picture before = draw_frame(screen, canvas, true, frame);
+    const Picture before = draw_frame(screen, creator, canvas, true, frame);
     EXPECT_TRUE(same_picture(now, before));
     std::filesystem::remove_all(root);
 }

@@ -238,6 +238,9 @@ TEST_F(QuizScreenTest, FrameIsComposedOverlayFirstThenMapThenAnswersThenButtons)
     QuizRig rig(central_europe());
     QuizLoopManager& q = rig.quiz();
     q.screen_offset = {-400, 100};
+    // Off-screen, so that the map shows as a copy onto the window (on the window it is not copied at
+    // all: MapOnWindowTest).
+    q.draw_on_window = false;
     rig.frame(16);
     std::vector<Call> blits = rig.canvas.calls_of(Kind::Blit);
     std::vector<const Surface*> order;

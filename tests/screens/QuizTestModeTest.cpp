@@ -303,6 +303,8 @@ TEST_F(QuizTestModeTest, PanelStandsAtTheRightAndTheButtonsAtTheTop) {
         SCOPED_TRACE(c.width);
         QuizRig rig(ItemSet{}, c.width, 1080);
         ask_whole_world(rig, 4);
+        // Off-screen, so that the map shows as a copy onto the window, in its place among the calls.
+        rig.quiz().draw_on_window = false;
         std::uint32_t t = 0;
         QuizLoopManager& q = enter_test(rig, t);
 

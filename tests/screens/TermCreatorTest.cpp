@@ -560,6 +560,8 @@ TEST_F(TermCreatorTest, PreviewFollowsTheShapeAndThePointer) {
 // The top bar
 
 TEST_F(TermCreatorTest, BarShowsTheNameCentredAndTheMapBelowIt) {
+    // Off-screen, so that the map shows as a copy onto the window, in its place among the calls.
+    tc().draw_on_window = false;
     arrive();
     type("Nová Říčka");
     frame();
@@ -594,6 +596,8 @@ struct ButtonCase {
 };
 
 TEST_F(TermCreatorTest, ButtonsShowHoverAndPressAndZpetEndsTheScreen) {
+    // Off-screen, so that a frame's map shows as a copy onto the window.
+    tc().draw_on_window = false;
     arrive();
     const Rect confirm = confirm_rect();
     const Rect back = back_rect();

@@ -164,7 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BaseMap, CompositeDrawsTheOverlayOnTheMapAndTheMapOnTheWindowAtTheOffset) {
     DrawRig rig(7);
     MapView& v = rig.view;
+    v.draw_on_window = false;
     v.screen_offset = {-400, 100};
+    v.draw_base_map(false);
+    // A screen that moves the offset later in the frame moves the map from the next frame on: this
+    // frame's map was drawn for where it was.
+    v.screen_offset = {0, 0};
+    rig.canvas.clear();
     v.composite_overlay();
     const auto& calls = rig.canvas.calls();
     ASSERT_EQ(calls.size(), 2u);

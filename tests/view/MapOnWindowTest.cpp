@@ -1,6 +1,6 @@
-// The map is drawn straight onto the window's pixels when it sits at (0, 0) and fills the window, and
-// off-screen and copied otherwise. Every frame here is drawn both ways, on a window that holds stale
-// pixels, and the two pictures must agree pixel for pixel.
+// The map is drawn straight onto the window's pixels, at its offset and cut to the window, when the
+// window's layout allows, and off-screen and copied otherwise. Every frame here is drawn both ways, on
+// a window that holds stale pixels, and the two pictures must agree pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,7 +77,7 @@ struct Frame {
     std::vector<std::uint32_t> pixels;  // the window after the frame, spare byte masked on Xrgb32
     bool copied = false;                // the map surface was copied onto the window
     int overlay_fills = 0;              // filled shapes drawn on the overlay
-    const void* map_pixels = nullptr;   // where the map surface's pixels were
+    bool map_on_window = false;         // the map surface lay on the window's pixels
 };
 
 // One frame starting at the offset given; `between` may move it, as a screen may.
@@ -91,7 +91,7 @@ Frame draw_frame(WindowRig& rig, MapView::Offset offset, bool on_window, bool te
     v.draw_base_map(term_creator);
     if (between) between(rig);
     Frame frame;
-    frame.map_pixels = v.draw_surface.pixels();
+    frame.map_on_window = v.draw_surface.underlying() == rig.window.sdl();
     v.composite_overlay();
     frame.overlay_fills =
         static_cast<int>(rig.canvas.calls_of(Kind::FillPolygon, v.highlight_surface).size());
@@ -116,8 +116,9 @@ Frame expect_same_picture(WindowRig& rig, bool term_creator, const Between& betw
     const Frame copied = draw_frame(rig, offset, false, term_creator, between);
     const Frame direct = draw_frame(rig, offset, true, term_creator, between);
     EXPECT_TRUE(copied.copied);
-    EXPECT_NE(direct.copied, direct.map_pixels == rig.window.pixels())
+    EXPECT_NE(direct.copied, direct.map_on_window)
         << "a map drawn on the window must not be copied onto it, an off-screen one must";
+    EXPECT_FALSE(copied.map_on_window);
     EXPECT_EQ(direct.pixels.size(), copied.pixels.size());
     std::size_t differ = 0, first = 0;
     for (std::size_t i = 0; i < direct.pixels.size() && i < copied.pixels.size(); ++i) {
@@ -151,6 +152,14 @@ void quiz_marks(WindowRig& rig) {
     c.blit(v.draw_surface, label, v.draw_surface.width() / 2 - 45, 8);
 }
 
+// What test mode and the term creator paint on the window around the map: their panel or bar, only
+// where the map leaves the window uncovered.
+void paint_around_the_map(WindowRig& rig, Color colour) {
+    const MapView& v = *rig.view;
+    const Rect map{v.screen_offset[0], v.screen_offset[1], v.draw_surface.width(), v.draw_surface.height()};
+    for (const Rect& strip : rig.window.outside(map)) rig.canvas.fill_rect(rig.window, strip, colour);
+}
+
 struct Case {
     std::string name;
     int zoom_steps;
@@ -181,28 +190,37 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"high_level", 9, kAtOrigin, false, nullptr, true, false},
         Case{"quiz_marks_and_highlight", 6, kAtOrigin, false, quiz_marks, true, true},
         Case{"term_creator_area_on_the_overlay", 6, kAtOrigin, true, nullptr, true, true},
-        // Test mode: the panel goes on the window first, the shifted map over most of it.
+        // Test mode: the map shifted left and down, the panel around it.
         Case{"test_mode", 6, kTestMode, false,
              [](WindowRig& rig) {
-                 rig.canvas.fill(rig.window, kPanel);
+                 paint_around_the_map(rig, kPanel);
                  quiz_marks(rig);
              },
-             false, true},
-        // A test refused by "znovu" puts the map back at (0, 0) before the frame's copy, which then
-        // covers the panel that was painted first.
+             true, true},
+        Case{"test_mode_high_level", 9, kTestMode, false,
+             [](WindowRig& rig) {
+                 paint_around_the_map(rig, kPanel);
+                 quiz_marks(rig);
+             },
+             true, true},
+        // A test refused by "znovu" puts the map back at (0, 0) during the frame, after the panel; the
+        // frame still shows the map where it was drawn, with the panel around it.
         Case{"test_mode_left_during_the_frame", 6, kTestMode, false,
              [](WindowRig& rig) {
-                 rig.canvas.fill(rig.window, kPanel);
+                 paint_around_the_map(rig, kPanel);
                  rig.view->screen_offset = kAtOrigin;
              },
-             false, false},
-        // The term creator paints its bar over the whole window before the map is copied below it.
+             true, false},
+        // The term creator: the map below its bar.
         Case{"term_creator_bar", 6, kTermCreator, true,
              [](WindowRig& rig) {
-                 rig.canvas.fill(rig.window, kBar);
+                 paint_around_the_map(rig, kBar);
                  quiz_marks(rig);
              },
-             false, true}),
+             true, true},
+        // An offset that puts the map partly off every edge of the window.
+        Case{"map_off_every_edge", 6, {-250, -180}, false, quiz_marks, true, true},
+        Case{"map_beyond_the_bottom_right", 6, {300, 200}, false, quiz_marks, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MapOnWindow, WindowInAnotherLayoutGetsTheCopy) {
@@ -211,26 +229,21 @@ TEST(MapOnWindow, WindowInAnotherLayoutGetsTheCopy) {
     EXPECT_TRUE(expect_same_picture(rig, false, quiz_marks, "window with an alpha channel").copied);
 }
 
-TEST(MapOnWindow, SwitchingTheOffsetBackAndForthKeepsThePictureAndTheOffScreenSurface) {
+TEST(MapOnWindow, SwitchingTheOffsetBackAndForthKeepsThePictureAndTheMapOnTheWindow) {
     WindowRig rig;
     rig.zoom(6);
     MapView& v = *rig.view;
-    const struct {
-        MapView::Offset offset;
-        bool on_window;
-    } steps[] = {{kAtOrigin, true},  {kTestMode, false}, {kAtOrigin, true},    {kTermCreator, false},
-                 {kTestMode, false}, {kAtOrigin, true},  {kTermCreator, false}};
-    const void* off_screen = nullptr;
-    for (const auto& step : steps) {
-        const std::string what =
-            "offset (" + std::to_string(step.offset[0]) + ", " + std::to_string(step.offset[1]) + ")";
-        v.screen_offset = step.offset;
-        EXPECT_EQ(!expect_same_picture(rig, false, quiz_marks, what).copied, step.on_window) << what;
-        if (step.on_window) continue;
-        // The off-screen surface is made once, not again at every switch.
-        if (!off_screen) off_screen = v.draw_surface.pixels();
-        EXPECT_EQ(v.draw_surface.pixels(), off_screen) << what;
+    const MapView::Offset steps[] = {kAtOrigin, kTestMode, kAtOrigin, kTermCreator, kTestMode, kAtOrigin};
+    for (const MapView::Offset& offset : steps) {
+        const std::string what = "offset (" + std::to_string(offset[0]) + ", " + std::to_string(offset[1]) + ")";
+        v.screen_offset = offset;
+        EXPECT_FALSE(expect_same_picture(rig, false, quiz_marks, what).copied) << what;
+        // The map keeps the window's size; only the part on the window exists.
         EXPECT_EQ(v.draw_surface.width(), 640) << what;
+        EXPECT_EQ(v.draw_surface.height(), 480) << what;
+        const Rect on_window{std::max(0, -offset[0]), std::max(0, -offset[1]), 640 - std::abs(offset[0]),
+                             480 - std::abs(offset[1])};
+        EXPECT_EQ(v.draw_surface.drawable(), on_window) << what;
     }
 }
 
@@ -246,21 +259,32 @@ TEST(MapOnWindow, AfterAResizeTheMapFollowsTheNewWindow) {
     v.input(wheel_at(1, 700, 300));  // outside the old 640 x 480 map area
     EXPECT_NEAR(v.scale, 7 * std::pow(1.4, 6), 1e-9);
     EXPECT_EQ(v.draw_surface.width(), 640);
-    EXPECT_TRUE(
+    EXPECT_FALSE(
         expect_same_picture(rig, false, quiz_marks, "resized window, event not yet handed out").copied);
+    EXPECT_EQ(v.draw_surface.drawable(), (Rect{0, 0, 640, 480}));
 
     v.input(Event::resized(800, 600));
     EXPECT_EQ(v.draw_surface.width(), 800);
     EXPECT_EQ(v.highlight_surface.width(), 800);
     EXPECT_FALSE(expect_same_picture(rig, false, quiz_marks, "after the resize").copied);
 
-    // And smaller again, through the test mode offset and back.
+    // Smaller again, with the event still to come: the old map size reaches past the window.
     rig.window = Surface(500, 400, Surface::Kind::Opaque);
-    v.input(Event::resized(500, 400));
     v.screen_offset = kTestMode;
-    EXPECT_TRUE(expect_same_picture(rig, false, quiz_marks, "smaller, test mode").copied);
+    EXPECT_FALSE(expect_same_picture(rig, false, quiz_marks, "shrunk, test mode, event to come").copied);
+    EXPECT_EQ(v.draw_surface.drawable(), (Rect{400, 0, 400, 300}));
+    v.input(Event::resized(500, 400));
+    EXPECT_FALSE(expect_same_picture(rig, false, quiz_marks, "smaller, test mode").copied);
+    EXPECT_EQ(v.draw_surface.drawable(), (Rect{400, 0, 100, 300}));
     v.screen_offset = kAtOrigin;
     EXPECT_FALSE(expect_same_picture(rig, false, quiz_marks, "smaller, back at the origin").copied);
+
+    // A window narrower than test mode's shift leaves nothing of the map to draw.
+    rig.window = Surface(300, 200, Surface::Kind::Opaque);
+    v.input(Event::resized(300, 200));
+    v.screen_offset = kTestMode;
+    EXPECT_FALSE(expect_same_picture(rig, false, quiz_marks, "narrower than the shift").copied);
+    EXPECT_EQ(v.draw_surface.drawable().w, 0);
 }
 
 }  // namespace
