@@ -42,6 +42,25 @@ Rect on_surface(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, 
 
 bool is_transparent(Color c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
 
+// Sets the pixels of `r` (on the surface) to `value`. SDL's own fill writes 32-bit pixels with
+// non-temporal stores, which send them past the caches to memory: the map drawn over its sea right
+// afterwards, and the highlights over a cleared overlay, then wait on memory for every pixel they
+// blend. Plain stores leave a window's worth of pixels in the cache for them.
+void fill_pixels(SDL_Surface* s, const SDL_Rect* r, Uint32 value) {
+    const SDL_Rect all{0, 0, s->w, s->h};
+    const SDL_Rect& at = r ? *r : all;
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) {
+        SDL_FillRect(s, r, value);
+        return;
+    }
+    for (int y = at.y; y < at.y + at.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * s->pitch) +
+                    at.x;
+        std::fill_n(row, at.w, value);
+    }
+}
+
 }  // namespace
 
 // Nothing is known of pixels SDL made: the whole surface may show something.
@@ -192,12 +211,12 @@ void Surface::fill(Color c) {
     if (kind() == Kind::PerPixelAlpha && is_transparent(c)) {
         if (!is_empty(box_)) {
             SDL_Rect r{box_.x - origin_x_, box_.y - origin_y_, box_.w, box_.h};
-            SDL_FillRect(surface_, &r, value);
+            fill_pixels(surface_, &r, value);
         }
         box_ = {};
         return;
     }
-    SDL_FillRect(surface_, nullptr, value);
+    fill_pixels(surface_, nullptr, value);
     box_ = whole();
 }
 
@@ -207,7 +226,7 @@ void Surface::fill_rect(int x, int y, int w, int h, Color c) {
     if (is_empty(on)) return;
     grow_box(on.x, on.y, on.w, on.h);
     SDL_Rect r{on.x - origin_x_, on.y - origin_y_, on.w, on.h};
-    SDL_FillRect(surface_, &r, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
+    fill_pixels(surface_, &r, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
 }
 
 std::vector<Rect> Surface::outside(const Rect& covered) const {
