@@ -64,7 +64,7 @@ void fill_pixels(SDL_Surface* s, const SDL_Rect* r, Uint32 value) {
 }  // namespace
 
 // Nothing is known of pixels SDL made: the whole surface may show something.
-Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned) { box_ = whole(); }
+Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned) { set_box(whole()); }
 
 Surface::Surface(int width, int height, Kind kind) {
     if (width < 0 || height < 0) {
@@ -77,7 +77,7 @@ Surface::Surface(int width, int height, Kind kind) {
     // A fresh SDL surface is zeroed: opaque black, or fully transparent with per-pixel alpha; an
     // alpha surface blends from the start, an opaque one is copied.
     SDL_SetSurfaceBlendMode(surface_, kind == Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    if (kind == Kind::Opaque) box_ = whole();
+    if (kind == Kind::Opaque) set_box(whole());
 }
 
 Surface Surface::view(SDL_Surface* surface) { return Surface(surface, false); }
@@ -104,7 +104,7 @@ Surface Surface::placed_view(SDL_Surface* parent, int at_x, int at_y, int width,
     out.placed_h_ = height;
     out.origin_x_ = is_empty(on) ? 0 : on.x - at_x;
     out.origin_y_ = is_empty(on) ? 0 : on.y - at_y;
-    out.box_ = out.whole();
+    out.set_box(out.whole());
     return out;
 }
 
@@ -118,6 +118,8 @@ Surface::Surface(Surface&& other) noexcept
       surface_(other.surface_),
       owned_(other.owned_),
       box_(other.box_),
+      rows_(std::move(other.rows_)),
+      rows_in_use_(other.rows_in_use_),
       parent_(other.parent_),
       placed_w_(other.placed_w_),
       placed_h_(other.placed_h_),
@@ -134,6 +136,8 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         surface_ = other.surface_;
         owned_ = other.owned_;
         box_ = other.box_;
+        rows_ = std::move(other.rows_);
+        rows_in_use_ = other.rows_in_use_;
         parent_ = other.parent_;
         placed_w_ = other.placed_w_;
         placed_h_ = other.placed_h_;
@@ -151,21 +155,70 @@ void Surface::release() {
     if (owned_ && surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
     owned_ = false;
-    box_ = {};
+    set_box({});
     parent_ = nullptr;
     placed_w_ = placed_h_ = origin_x_ = origin_y_ = 0;
+}
+
+namespace {
+
+Rect bounding(const Rect& a, const Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void Surface::set_box(const Rect& box) {
+    box_ = is_empty(box) ? Rect{} : box;
+    rows_in_use_ = false;
 }
 
 void Surface::grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
     const Rect on = cut_to(x, y, w, h, drawable());
     if (is_empty(on)) return;
-    if (is_empty(box_)) {
-        box_ = on;
+    box_ = is_empty(box_) ? on : bounding(box_, on);
+    if (!rows_in_use_) return;
+    for (int row = on.y; row < on.y + on.h; ++row) {
+        Span& s = rows_[static_cast<std::size_t>(row - origin_y_)];
+        s = s.empty() ? Span{on.x, on.x + on.w} : Span{std::min(s.first, on.x), std::max(s.last, on.x + on.w)};
+    }
+}
+
+Surface::Span Surface::dirty_span(int y) const {
+    if (y < box_.y || y >= box_.y + box_.h) return {};
+    if (!rows_in_use_) return {box_.x, box_.x + box_.w};
+    return rows_[static_cast<std::size_t>(y - origin_y_)];
+}
+
+void Surface::mark_rows(int first_row, std::span<const Span> spans) {
+    const Rect d = drawable();
+    if (kind() != Kind::PerPixelAlpha) {
+        // An opaque surface shows all its pixels anyway.
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            if (!spans[i].empty())
+                grow_box(spans[i].first, std::int64_t{first_row} + static_cast<std::int64_t>(i),
+                         std::int64_t{spans[i].last} - spans[i].first, 1);
         return;
     }
-    const int x0 = std::min(box_.x, on.x), y0 = std::min(box_.y, on.y);
-    const int x1 = std::max(box_.x + box_.w, on.x + on.w), y1 = std::max(box_.y + box_.h, on.y + on.h);
-    box_ = {x0, y0, x1 - x0, y1 - y0};
+    if (!rows_in_use_) {
+        // From here on row by row; what the box held so far covers its rows across.
+        rows_.assign(static_cast<std::size_t>(d.h), Span{});
+        for (int row = box_.y; row < box_.y + box_.h; ++row)
+            rows_[static_cast<std::size_t>(row - d.y)] = {box_.x, box_.x + box_.w};
+        rows_in_use_ = true;
+    }
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::int64_t row = std::int64_t{first_row} + static_cast<std::int64_t>(i);
+        if (row < d.y || row >= std::int64_t{d.y} + d.h) continue;
+        const int first = std::max(spans[i].first, d.x), last = std::min(spans[i].last, d.x + d.w);
+        if (first >= last) continue;
+        Span& s = rows_[static_cast<std::size_t>(row - d.y)];
+        s = s.empty() ? Span{first, last} : Span{std::min(s.first, first), std::max(s.last, last)};
+        const Rect on{first, static_cast<int>(row), last - first, 1};
+        box_ = is_empty(box_) ? on : bounding(box_, on);
+    }
 }
 
 int Surface::width() const { return parent_ ? placed_w_ : surface_ ? surface_->w : 0; }
@@ -193,7 +246,7 @@ Surface::Layout Surface::layout() const {
 }
 
 std::uint8_t* Surface::pixels() {
-    box_ = whole();
+    set_box(whole());
     return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr;
 }
 std::uint8_t* Surface::pixels(const Rect& will_write) {
@@ -209,15 +262,22 @@ void Surface::fill(Color c) {
     if (!surface_) return;
     const Uint32 value = SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a);
     if (kind() == Kind::PerPixelAlpha && is_transparent(c)) {
-        if (!is_empty(box_)) {
+        if (!rows_in_use_ && !is_empty(box_)) {
             SDL_Rect r{box_.x - origin_x_, box_.y - origin_y_, box_.w, box_.h};
             fill_pixels(surface_, &r, value);
+        } else {
+            for (int row = box_.y; row < box_.y + box_.h; ++row) {
+                const Span span = dirty_span(row);
+                if (span.empty()) continue;
+                SDL_Rect r{span.first - origin_x_, row - origin_y_, span.last - span.first, 1};
+                fill_pixels(surface_, &r, value);
+            }
         }
-        box_ = {};
+        set_box({});
         return;
     }
     fill_pixels(surface_, nullptr, value);
-    box_ = whole();
+    set_box(whole());
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, Color c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,14 +88,28 @@ class Surface {
     void blit(const Surface& src, int x, int y);
 
     // A rectangle outside which every pixel of a PerPixelAlpha surface is (0, 0, 0, 0); always the
-    // whole surface (its drawable part) for any other. Emptied by a fill() with that colour, grown by whatever may write a
-    // pixel: by the rectangle of fill_rect, by the part a blit onto it can reach (the source's own box
-    // where it lands), by the rectangle given to pixels(rect), to the whole surface by pixels() and
-    // by a fill with any other colour. The overlays are cleared and composited every frame and mostly
-    // show a few small shapes; clearing only this box, and compositing only this box of the source
-    // (SurfaceCanvas::blit), spares two passes over a window of pixels. Whoever writes pixels through
-    // sdl() must go through pixels() or pixels(rect) as well. Surface pixels; never reaches outside.
+    // whole surface (its drawable part) for any other. Emptied by a fill() with that colour, grown by
+    // whatever may write a pixel: by the rectangle of fill_rect, by the parts a blit onto it can reach
+    // (the source's own dirty parts where they land), by the rectangle given to pixels(rect), to the
+    // whole surface by pixels() and by a fill with any other colour. The overlays are cleared and
+    // composited every frame and mostly show a few small shapes; clearing only this box, and
+    // compositing only this box of the source (SurfaceCanvas::blit), spares two passes over a window
+    // of pixels. Whoever writes pixels through sdl() must go through pixels() or pixels(rect) as well.
+    // Surface pixels; never reaches outside.
     Rect dirty_box() const { return box_; }
+    // Columns [first, last) of one row; empty when first >= last.
+    struct Span {
+        int first = 0, last = 0;
+        bool empty() const { return first >= last; }
+    };
+    // The dirty box row by row: the columns of row y that may not be clear, within the box (empty
+    // outside it). A highlighted river crossing the window has a box of half the window but a few
+    // pixels in each row; clearing and compositing only these spares the rest.
+    Span dirty_span(int y) const;
+    // Grows the dirty region by exact spans, spans[i] on row first_row + i (empty ones grow nothing),
+    // for a writer that knows which pixels of its box it wrote: SurfaceCanvas on an overlay. A writer
+    // that asks for the pointer with pixels(Rect{}) and then writes must report every pixel here.
+    void mark_rows(int first_row, std::span<const Span> spans);
     // True while the dirty box is empty: every pixel is fully transparent.
     bool known_clear() const { return box_.w <= 0 || box_.h <= 0; }
 
@@ -122,13 +137,19 @@ class Surface {
  private:
     Surface(SDL_Surface* surface, bool owned);
     void release();
-    // Grows the dirty box by the part of [x, x + w) x [y, y + h) on the surface.
+    // Grows the dirty box (and the rows in use) by the part of [x, x + w) x [y, y + h) on the surface.
     void grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
+    // Sets the dirty region to one rectangle (the whole surface, or nothing).
+    void set_box(const Rect& box);
     Rect whole() const { return drawable(); }
 
     SDL_Surface* surface_ = nullptr;
     bool owned_ = false;
     Rect box_;
+    // Per row of the drawable part, the dirty columns, once a writer has marked exact spans; until then
+    // every row of the box is dirty across the box. Kept allocated between frames.
+    std::vector<Span> rows_;
+    bool rows_in_use_ = false;
     // Of a placed view: the parent, its size, and the place of surface_'s first pixel in its own
     // coordinates. A surface of any other kind has no parent and is surface_'s size.
     SDL_Surface* parent_ = nullptr;

@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -164,11 +168,46 @@ inline std::uint32_t over_opaque(std::uint32_t dst, std::uint32_t src, unsigned 
     return (dst & 0xff000000u) | rb | g << 8;
 }
 
+#if defined(__SSE2__)
+// Four pixels of over_opaque_run at once, with the same arithmetic in 16-bit lanes: every product and
+// sum of the blend stays below 2^16 (s * a + d * (255 - a) <= 255 * 255, plus the rounding terms), so
+// the lanes give over_opaque's results bit for bit. The destination's spare byte is kept.
+inline void over_opaque_4(std::uint32_t* out, const std::uint32_t* in, unsigned alpha_mod, bool source_alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    // Each pixel's alpha, div255(own * alpha_mod), in the low half of its 32-bit lane.
+    const __m128i own = source_alpha ? _mm_srli_epi32(s, 24) : _mm_set1_epi32(255);
+    __m128i a = _mm_add_epi32(_mm_mullo_epi16(own, _mm_set1_epi32(static_cast<int>(alpha_mod))), _mm_set1_epi32(128));
+    a = _mm_srli_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 8)), 8);
+    // Spread to the four 16-bit lanes of each pixel's channels.
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i a_lo = _mm_unpacklo_epi32(a, a), a_hi = _mm_unpackhi_epi32(a, a);
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    auto blend = [&](__m128i src, __m128i dst, __m128i alpha) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(full, alpha)));
+        v = _mm_add_epi16(v, half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a_lo);
+    const __m128i hi = blend(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a_hi);
+    const __m128i spare = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i result = _mm_or_si128(_mm_andnot_si128(spare, _mm_packus_epi16(lo, hi)), _mm_and_si128(spare, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+}
+#endif
+
 // N source pixels over N opaque ones by the source's alpha (255 for an opaque source) times
 // `alpha_mod`. A fixed count and unaliased pointers let the compiler blend them side by side.
 template <int N>
 inline void over_opaque_run(std::uint32_t* __restrict out, const std::uint32_t* __restrict in,
                             unsigned alpha_mod, bool source_alpha) {
+#if defined(__SSE2__)
+    if constexpr (N % 4 == 0) {
+        for (int i = 0; i < N; i += 4) over_opaque_4(out + i, in + i, alpha_mod, source_alpha);
+        return;
+    }
+#endif
     for (int i = 0; i < N; ++i) {
         const std::uint32_t p = in[i];
         const unsigned own = source_alpha ? p >> 24 : 255;
@@ -210,12 +249,25 @@ struct PixelSink {
     int origin_x = 0, origin_y = 0;
     int width = 0, height = 0;
     bool has_alpha = false;
+    // On an overlay: per row of the sink, the columns written, which its dirty region grows by
+    // (Surface::mark_rows). Every write to such a sink must be marked.
+    Surface::Span* rows = nullptr;
+
+    // Columns [x0, x1) of row y, in surface pixels, are written.
+    void mark(int y, int x0, int x1) const {
+        if (!rows) return;
+        Surface::Span& s = rows[y - origin_y];
+        s.first = std::min(s.first, x0);
+        s.last = std::max(s.last, x1);
+    }
 
     // `coverage` 0..255.
     void plot(int x, int y, Color c, unsigned coverage) const {
+        if (x < origin_x || y < origin_y || x >= origin_x + width || y >= origin_y + height || coverage == 0)
+            return;
+        mark(y, x, x + 1);
         x -= origin_x;
         y -= origin_y;
-        if (x < 0 || y < 0 || x >= width || y >= height || coverage == 0) return;
         const unsigned alpha = c.a == 255 ? coverage : (c.a * coverage + 127) / 255;
         auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
         blend_pixel(row[x], c, alpha, has_alpha);
@@ -340,6 +392,7 @@ void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y
         return;
     }
     auto pixel = [&](int px, int py) -> std::uint32_t& {
+        sink.mark(py, px, px + 1);
         return reinterpret_cast<std::uint32_t*>(
             sink.pixels + static_cast<std::ptrdiff_t>(py - sink.origin_y) * pitch)[px - sink.origin_x];
     };
@@ -583,6 +636,7 @@ void fill_even_odd(const PixelSink& sink, const Polygon& ring, Color c, SurfaceC
             const int from = first_centre(active[k].x, col_lo, col_hi);
             const int to = first_centre(active[k + 1].x, col_lo, col_hi);
             if (from >= to) continue;
+            sink.mark(row, from, to);
             std::uint32_t* span = pixels + (from - sink.origin_x);
             const int count = to - from;
             if (c.a == 255) {
@@ -723,10 +777,14 @@ void paint_through_mask(std::vector<std::uint8_t>& mask, const CairoShape& shape
         const std::uint8_t* coverage = mask.data() + static_cast<std::ptrdiff_t>(y) * stride;
         auto* row =
             reinterpret_cast<std::uint32_t*>(sink.pixels + static_cast<std::ptrdiff_t>(y) * sink.pitch);
+        int first = box.width(), last = -1;
         for (int x = 0; x < box.width(); ++x) {
             if (coverage[x] == 0) continue;
+            first = std::min(first, x);
+            last = x;
             blend_pixel(row[x], c, (c.a * coverage[x] + 127) / 255, sink.has_alpha);
         }
+        if (last >= first) sink.mark(box.y0 + y, box.x0 + first, box.x0 + last + 1);
     }
 }
 
@@ -736,7 +794,7 @@ void paint_through_mask(std::vector<std::uint8_t>& mask, const CairoShape& shape
 // A template rather than a std::function: it runs for every shape of a frame, thousands of times, and
 // a capturing std::function would allocate each time.
 template <class Draw>
-void with_sink(Surface& target, const PixelBox& box, Draw&& draw) {
+void with_sink(Surface& target, const PixelBox& box, std::vector<Surface::Span>& rows, Draw&& draw) {
     if (box.empty()) return;
     const Surface::Layout layout = target.layout();
     if (layout == Surface::Layout::Other) {
@@ -747,15 +805,22 @@ void with_sink(Surface& target, const PixelBox& box, Draw&& draw) {
         return;
     }
     PixelLock lock(target.sdl());
-    // Everything drawn keeps to the box, so an overlay's dirty box need grow by no more. The pixels
-    // begin at the drawable part's corner.
+    // Everything drawn keeps to the box. An overlay's dirty region grows by just what was written,
+    // row by row; an opaque surface, which shows every pixel anyway, by the box. The pixels begin at
+    // the drawable part's corner.
     const Rect d = target.drawable();
-    std::uint8_t* first = target.pixels(Rect{box.x0, box.y0, box.width(), box.height()}) +
-                          static_cast<std::ptrdiff_t>(box.y0 - d.y) * target.pitch() +
-                          static_cast<std::ptrdiff_t>(box.x0 - d.x) * 4;
-    PixelSink sink{
-        first, target.pitch(), box.x0, box.y0, box.width(), box.height(), layout == Surface::Layout::Argb32};
+    const bool overlay = layout == Surface::Layout::Argb32;
+    std::uint8_t* first =
+        target.pixels(overlay ? Rect{} : Rect{box.x0, box.y0, box.width(), box.height()}) +
+        static_cast<std::ptrdiff_t>(box.y0 - d.y) * target.pitch() + static_cast<std::ptrdiff_t>(box.x0 - d.x) * 4;
+    PixelSink sink{first, target.pitch(), box.x0, box.y0, box.width(), box.height(), overlay};
+    if (overlay) {
+        rows.assign(static_cast<std::size_t>(box.height()),
+                    Surface::Span{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()});
+        sink.rows = rows.data();
+    }
     draw(sink);
+    if (overlay) target.mark_rows(box.y0, rows);
 }
 
 }  // namespace
@@ -769,7 +834,7 @@ namespace {
 // Shared by every Cairo-drawn operation: Xrgb32 targets take the shape directly, the rest go through
 // a coverage mask so their alpha stays straight.
 void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, Color c,
-                CairoContextCache& cairo, std::vector<std::uint8_t>& mask) {
+                CairoContextCache& cairo, std::vector<std::uint8_t>& mask, std::vector<Surface::Span>& rows) {
     if (box.empty() || c.a == 0) return;
     if (target.layout() == Surface::Layout::Xrgb32) {
         PixelLock lock(target.sdl());
@@ -781,7 +846,7 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
             return;
         }
     }
-    with_sink(target, box, [&](const PixelSink& sink) { paint_through_mask(mask, shape, box, sink, c); });
+    with_sink(target, box, rows, [&](const PixelSink& sink) { paint_through_mask(mask, shape, box, sink, c); });
 }
 
 }  // namespace
@@ -811,7 +876,7 @@ void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color c
     }
     thin_out(*ring, thinned_, true);
     if (thinned_.size() < 3) return;
-    with_sink(target, box, [&](const PixelSink& sink) { fill_even_odd(sink, thinned_, color, *fill_); });
+    with_sink(target, box, rows_, [&](const PixelSink& sink) { fill_even_odd(sink, thinned_, color, *fill_); });
 }
 
 void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color, bool closed) {
@@ -826,7 +891,7 @@ void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color
         if (box.empty()) return;
     }
     thin_out(points, thinned_, false);
-    with_sink(target, box, [&](const PixelSink& sink) {
+    with_sink(target, box, rows_, [&](const PixelSink& sink) {
         wu_polyline(sink, thinned_, closed, color, target.width(), target.height(), bounds);
     });
 }
@@ -845,7 +910,7 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
                         add_path(cr, points, closed);
                     },
                     false, true},
-                   box, color, *cairo_, mask_);
+                   box, color, *cairo_, mask_, rows_);
         return;
     }
     // Far-flung points: stroke each segment's visible stretch on its own (round caps join them).
@@ -862,7 +927,7 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
                     }
                 },
                 false, true},
-               box, color, *cairo_, mask_);
+               box, color, *cairo_, mask_, rows_);
 }
 
 void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color color) {
@@ -873,7 +938,7 @@ void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color col
     const PixelBox box{cut(std::floor(center.x - reach), d.x0, d.x1), cut(std::floor(center.y - reach), d.y0, d.y1),
                        cut(std::ceil(center.x + reach), d.x0, d.x1), cut(std::ceil(center.y + reach), d.y0, d.y1)};
     if (box.empty()) return;
-    with_sink(target, box, [&](const PixelSink& sink) { disc_pixels(sink, center, radius, color); });
+    with_sink(target, box, rows_, [&](const PixelSink& sink) { disc_pixels(sink, center, radius, color); });
 }
 
 void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
@@ -886,11 +951,12 @@ void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
     const PixelBox box{std::max(rect.x, d.x0), std::max(rect.y, d.y0),
                        static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.x} + rect.w, d.x1)),
                        static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.y} + rect.h, d.y1))};
-    with_sink(target, box, [&](const PixelSink& sink) {
+    with_sink(target, box, rows_, [&](const PixelSink& sink) {
         for (int y = 0; y < box.height(); ++y) {
             auto* row =
                 reinterpret_cast<std::uint32_t*>(sink.pixels + static_cast<std::ptrdiff_t>(y) * sink.pitch);
             for (int x = 0; x < box.width(); ++x) blend_pixel(row[x], color, color.a, sink.has_alpha);
+            sink.mark(box.y0 + y, box.x0, box.x1);
         }
     });
 }
@@ -922,27 +988,28 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
         target.blit(source, x, y);
         return;
     }
-    // Outside its dirty box the source is clear and changes nothing: only the box is visited, which on
+    // Outside its dirty spans the source is clear and changes nothing: only they are visited, which on
     // an overlay holding a few highlights is a small part of the window. Source pixel (sx, sy) lands on
     // (sx + x, sy + y), which must be drawable on the target.
-    const Rect shows = source.dirty_box();
     const Rect onto = target.drawable();
     const std::int64_t dx = x, dy = y;
-    const int sx0 = static_cast<int>(std::max<std::int64_t>(shows.x, onto.x - dx));
+    const Rect shows = source.dirty_box();
     const int sy0 = static_cast<int>(std::max<std::int64_t>(shows.y, onto.y - dy));
-    const int sx1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{shows.x} + shows.w, onto.x + onto.w - dx));
     const int sy1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{shows.y} + shows.h, onto.y + onto.h - dy));
-    if (sx1 <= sx0 || sy1 <= sy0) return;
+    const int lo_x = static_cast<int>(std::max<std::int64_t>(shows.x, onto.x - dx));
+    const int hi_x = static_cast<int>(std::min<std::int64_t>(std::int64_t{shows.x} + shows.w, onto.x + onto.w - dx));
+    if (sy1 <= sy0 || hi_x <= lo_x) return;
     PixelLock lock_target(target.sdl());
     PixelLock lock_source(source.sdl());
     // Both pixel blocks begin at their surface's drawable corner.
     const Rect from_part = source.drawable();
-    std::uint8_t* const target_pixels = target.pixels(Rect{sx0 + x, sy0 + y, sx1 - sx0, sy1 - sy0});
+    std::uint8_t* const target_pixels = target.pixels(Rect{lo_x + x, sy0 + y, hi_x - lo_x, sy1 - sy0});
     const bool source_alpha = from == Surface::Layout::Argb32;
     const bool target_alpha = to == Surface::Layout::Argb32;
     const unsigned alpha_mod = source.alpha_mod();
-    const int n = sx1 - sx0;
-    for (int sy = sy0; sy < sy1; ++sy) {
+    // Source pixels [sx0, sx1) of row sy, each once.
+    auto stretch = [&](int sy, int sx0, int sx1) {
+        const int n = sx1 - sx0;
         const auto* in = reinterpret_cast<const std::uint32_t*>(
                              source.pixels() + static_cast<std::ptrdiff_t>(sy - from_part.y) * source.pitch()) +
                          (sx0 - from_part.x);
@@ -956,13 +1023,13 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
             } else {
                 std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
             }
-            continue;
+            return;
         }
         if (source_alpha) {
-            // The overlay is mostly transparent: find out cheaply whether this row shows anything.
+            // The overlay is mostly transparent: find out cheaply whether this stretch shows anything.
             std::uint32_t any = 0;
             for (int i = 0; i < n; ++i) any |= in[i];
-            if (any >> 24 == 0) continue;
+            if (any >> 24 == 0) return;
         }
         if (!target_alpha) {
             // Compositing onto the map or the window, every frame. In runs of eight: a run without any
@@ -979,7 +1046,7 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
                 over_opaque_run<kRun>(out + i, in + i, alpha_mod, source_alpha);
             }
             for (; i < n; ++i) over_opaque_run<1>(out + i, in + i, alpha_mod, source_alpha);
-            continue;
+            return;
         }
         for (int i = 0; i < n; ++i) {
             const std::uint32_t p = in[i];
@@ -990,5 +1057,10 @@ void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
                           static_cast<std::uint8_t>(p)};
             blend_pixel(out[i], c, alpha, target_alpha);
         }
+    };
+    for (int sy = sy0; sy < sy1; ++sy) {
+        const Surface::Span span = source.dirty_span(sy);
+        const int from = std::max(span.first, lo_x), to = std::min(span.last, hi_x);
+        if (from < to) stretch(sy, from, to);
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/Surface.h"
 
 class CairoContextCache;
 
@@ -63,6 +64,8 @@ class SurfaceCanvas : public Canvas {
     std::unique_ptr<FillScratch> fill_;
     // Coverage mask of the shape being drawn on an Argb32 surface, reused between calls.
     std::vector<std::uint8_t> mask_;
+    // The columns written in each row of the shape's box on an overlay, reused between calls.
+    std::vector<Surface::Span> rows_;
     // The points of the polyline or polygon being drawn, less those in the same pixel as their
     // predecessor; reused between calls, so a frame's thousands of shapes allocate nothing.
     Polygon thinned_;

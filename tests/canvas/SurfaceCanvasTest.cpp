@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <numbers>
@@ -775,6 +776,19 @@ Surface patterned_map() {
     return ::testing::AssertionSuccess();
 }
 
+// Every pixel outside the dirty spans of its row must be clear: the clearing and the composite visit
+// only the spans.
+::testing::AssertionResult clear_outside_spans(const Surface& s) {
+    for (int y = 0; y < s.height(); ++y) {
+        const Surface::Span span = s.dirty_span(y);
+        for (int x = 0; x < s.width(); ++x)
+            if ((span.empty() || x < span.first || x >= span.last) && s.get_pixel(x, y) != Color{0, 0, 0, 0})
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") holds "
+                                                     << describe(s.get_pixel(x, y)) << " outside its row's span";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult same_pixels(const Surface& a, const Surface& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
@@ -801,6 +815,7 @@ TEST_P(OverlayDirtyBox, ClearingLeavesNoGhostAndBlittingMatchesAFullBlit) {
         ink.draw(canvas, overlay, a);
         const Rect box = overlay.dirty_box();
         ASSERT_TRUE(all_clear(overlay, box)) << "ink outside the dirty box";
+        ASSERT_TRUE(clear_outside_spans(overlay));
         if (i == 0 && ink.reach > 0) {
             EXPECT_GE(box.x, a.x - ink.reach);
             EXPECT_GE(box.y, a.y - ink.reach);
@@ -833,6 +848,66 @@ INSTANTIATE_TEST_SUITE_P(Inks, OverlayDirtyBox,
                                     (std::get<1>(info.param) == SDL_PIXELFORMAT_ARGB8888 ? "_our_layout"
                                                                                          : "_foreign_layout");
                          });
+
+TEST(OverlayDirtyBox, ThinDiagonalShapesLeaveNarrowSpans) {
+    // A highlighted river across the window has a box of half the window and a few pixels in each row;
+    // only those are cleared and composited. Shapes drawn over one another keep each row's span
+    // covering all of them.
+    struct Case {
+        std::string name;
+        std::function<void(SurfaceCanvas&, Surface&)> draw;
+        int widest;  // the widest a row's span may be
+    };
+    const Polygon diagonal{{2.5, 3.5}, {120.5, 150.5}, {197.5, 190.5}};
+    const std::vector<Case> cases = {
+        {"line", [&](SurfaceCanvas& c, Surface& s) { c.polyline(s, diagonal, kInk, false); }, 6},
+        {"wide_stroke", [&](SurfaceCanvas& c, Surface& s) { c.wide_polyline(s, diagonal, kInk, 4, false); }, 12},
+        {"thin_sliver",
+         [](SurfaceCanvas& c, Surface& s) { c.fill_polygon(s, {{0, 0}, {6, 0}, {199, 199}, {193, 199}}, kInk); },
+         10},
+        {"two_strokes_crossing",
+         [&](SurfaceCanvas& c, Surface& s) {
+             c.wide_polyline(s, diagonal, kInk, 4, false);
+             c.wide_polyline(s, {{197, 3}, {3, 197}}, kInk, 4, false);
+         },
+         200},
+    };
+    SurfaceCanvas canvas;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface overlay(200, 200, Surface::Kind::PerPixelAlpha);
+        overlay.set_alpha_mod(100);
+        c.draw(canvas, overlay);
+        ASSERT_TRUE(clear_outside_spans(overlay));
+        long spanned = 0;
+        int widest = 0;
+        for (int y = 0; y < 200; ++y) {
+            const Surface::Span span = overlay.dirty_span(y);
+            if (span.empty()) continue;
+            spanned += span.last - span.first;
+            widest = std::max(widest, span.last - span.first);
+        }
+        const Rect box = overlay.dirty_box();
+        EXPECT_GT(box.w * box.h, 150 * 150) << "the shapes reach across";
+        EXPECT_LE(widest, c.widest);
+        if (c.widest < 200) {
+            EXPECT_LT(spanned * 10, static_cast<long>(box.w) * box.h) << "spans much smaller than the box";
+        }
+        // The composite through the spans is the composite of every pixel.
+        Surface shown = opaque(200, 200, {30, 90, 200}), expected = opaque(200, 200, {30, 90, 200});
+        canvas.blit(shown, overlay, 0, 0);
+        canvas.blit(expected, whole_copy(overlay), 0, 0);
+        EXPECT_TRUE(same_pixels(shown, expected));
+        canvas.fill(overlay, {0, 0, 0, 0});
+        EXPECT_TRUE(all_clear(overlay)) << "a ghost after clearing";
+        // Something drawn later by a rectangle covers its rows across again.
+        canvas.polyline(overlay, diagonal, kInk, false);
+        overlay.fill_rect(150, 20, 30, 10, kInk);
+        ASSERT_TRUE(clear_outside_spans(overlay));
+        canvas.fill(overlay, {0, 0, 0, 0});
+        EXPECT_TRUE(all_clear(overlay)) << "a ghost after clearing a line and a rectangle";
+    }
+}
 
 TEST(OverlayDirtyBox, InkOnAnOverlayCoversWhatItCoversOnTheMap) {
     // The canvas works out a box for each shape on an overlay; one cut too tight would clip the shape's
