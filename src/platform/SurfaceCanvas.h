@@ -33,6 +33,12 @@ class CairoContextCache;
 // included, cut to the surface), so that clearing the box clears everything drawn; a blit visits only
 // the source's box. A pixel written outside the box would stay on the overlay for good.
 //
+// On a surface of which only a part exists (Surface::placed_view: the map laid on the window at an
+// offset), every operation draws what it would draw on the whole surface, cut to that part. Our own
+// rasterisers give the very same pixels there. Cairo's wide strokes may not where the part is cut on
+// its left or right: Cairo works within its surface's extent, and the narrower extent can move the
+// antialiased fringe of a stroke by a few levels (a stroke is never moved or lost).
+//
 // Shapes with too few points for what they are (a fill below 3, a polyline below 2) are skipped:
 // they enclose or trace nothing. Coordinates need not lie on the surface; non-finite ones never
 // reach the rasterisers (a fill or wide stroke holding one is skipped whole, a 1-pixel polyline

@@ -95,7 +95,8 @@ class MapView {
     // only on the map surface.
     Surface draw_surface;
     // Whether the map may be drawn on the window's own pixels. Both ways give the same picture for
-    // every screen; the tests turn it off to compare with the copying way.
+    // every screen (but for a few levels in the fringe of a wide stroke on a map cut at the window's
+    // left, see SurfaceCanvas); the tests turn it off to compare with the copying way.
     bool draw_on_window = true;
     std::array<MapData*, 3> map_data;  // low, medium, high; owned by the frame loop
     int map_index = 0;
