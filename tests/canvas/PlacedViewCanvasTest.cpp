@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "RandomInk.h"
 #include "platform/Surface.h"
 #include "platform/SurfaceCanvas.h"
 
@@ -410,43 +411,8 @@ std::vector<Op> shapes_along_the_cuts(const Placement& p) {
     return ops;
 }
 
-Color random_color(std::mt19937& rng) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    Color c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
-            static_cast<std::uint8_t>(byte(rng)), 255};
-    const int pick = byte(rng) % 4;
-    if (pick == 1) c.a = static_cast<std::uint8_t>(byte(rng));
-    if (pick == 2) c.a = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 3)(rng));
-    return c;
-}
-
-// Where rounding decides: pixel centres and corners, a hair beside them, 1/256 steps and anywhere, over
-// the view and some way beyond it; now and then very far off.
-double awkward_coordinate(std::mt19937& rng, int extent) {
-    std::uniform_real_distribution<double> anywhere(-30, extent + 30);
-    const double whole = std::floor(anywhere(rng));
-    switch (std::uniform_int_distribution<int>(0, 7)(rng)) {
-        case 0:
-            return whole + 0.5;
-        case 1:
-            return whole;
-        case 2:
-            return whole + 0.5 + 1e-9;
-        case 3:
-            return whole + 0.5 - 1e-12;
-        case 4:
-            return whole + 1.0 / 256 * std::uniform_int_distribution<int>(0, 255)(rng);
-        case 5:
-            if (rng() % 8 == 0)
-                return (rng() % 2 ? 1 : -1) * std::uniform_real_distribution<double>(1e5, 1e9)(rng);
-            [[fallthrough]];
-        default:
-            return anywhere(rng);
-    }
-}
-
 Point awkward_point(std::mt19937& rng, int w, int h) {
-    return {awkward_coordinate(rng, w), awkward_coordinate(rng, h)};
+    return {awkward_coordinate(rng, w, 30, true), awkward_coordinate(rng, h, 30, true)};
 }
 
 std::vector<Op> random_ops(int w, int h, std::uint32_t seed) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "RandomInk.h"
 #include "platform/Surface.h"
 #include "platform/SurfaceCanvas.h"
 
@@ -1517,38 +1518,6 @@ void expect_same_as_reference(int w, int h, Surface::Kind kind, const std::vecto
                                        << (shape.fill ? "fill" : "line") << ", colour "
                                        << describe(shape.color) << ") pixel " << k % w << "," << k / w;
         }
-    }
-}
-
-Color random_color(std::mt19937& rng) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    Color c{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
-            static_cast<std::uint8_t>(byte(rng)), 255};
-    const int pick = byte(rng) % 4;
-    if (pick == 1) c.a = static_cast<std::uint8_t>(byte(rng));
-    if (pick == 2) c.a = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 3)(rng));
-    if (pick == 3) c.a = 254;
-    return c;
-}
-
-// Coordinates that land on the places where rounding decides: pixel centres and corners, a hair to
-// either side of them, and plain random positions, reaching a little beyond the surface.
-double awkward_coordinate(std::mt19937& rng, int extent) {
-    std::uniform_real_distribution<double> anywhere(-6, extent + 6);
-    const double whole = std::floor(anywhere(rng));
-    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
-        case 0:
-            return whole + 0.5;
-        case 1:
-            return whole;
-        case 2:
-            return whole + 0.5 + 1e-9;
-        case 3:
-            return whole + 0.5 - 1e-12;
-        case 4:
-            return whole + 1.0 / 256 * std::uniform_int_distribution<int>(0, 255)(rng);
-        default:
-            return anywhere(rng);
     }
 }
 
