@@ -48,6 +48,16 @@ PixelBox drawable_box(const Surface& s) {
     return {d.x, d.y, d.x + d.w, d.y + d.h};
 }
 
+// The pixels the box [min_x, max_x] x [min_y, max_y], grown by `grow`, touches, cut to `bounds`.
+PixelBox pixels_of_box(double min_x, double min_y, double max_x, double max_y, double grow,
+                       const PixelBox& bounds) {
+    auto cut = [](double v, int lo, int hi) {
+        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    return {cut(std::floor(min_x - grow), bounds.x0, bounds.x1), cut(std::floor(min_y - grow), bounds.y0, bounds.y1),
+            cut(std::ceil(max_x + grow), bounds.x0, bounds.x1), cut(std::ceil(max_y + grow), bounds.y0, bounds.y1)};
+}
+
 // The pixels the box of the finite points (grown by `grow`) touches, cut to `bounds`; empty when no
 // point is finite.
 PixelBox touched_pixels(const Polygon& points, double grow, const PixelBox& bounds) {
@@ -60,15 +70,7 @@ PixelBox touched_pixels(const Polygon& points, double grow, const PixelBox& boun
         max_y = std::max(max_y, p.y);
     }
     if (min_x > max_x) return {};
-    auto cut = [](double v, int lo, int hi) {
-        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
-    };
-    PixelBox box;
-    box.x0 = cut(std::floor(min_x - grow), bounds.x0, bounds.x1);
-    box.y0 = cut(std::floor(min_y - grow), bounds.y0, bounds.y1);
-    box.x1 = cut(std::ceil(max_x + grow), bounds.x0, bounds.x1);
-    box.y1 = cut(std::ceil(max_y + grow), bounds.y0, bounds.y1);
-    return box;
+    return pixels_of_box(min_x, min_y, max_x, max_y, grow, bounds);
 }
 
 // Sutherland-Hodgman against [lo_x, hi_x] x [lo_y, hi_y]; only used to bring absurd coordinates back
@@ -933,10 +935,7 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
 void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color color) {
     if (!finite(center) || !std::isfinite(radius) || radius <= 0 || color.a == 0) return;
     const double reach = radius + 1;
-    const PixelBox d = drawable_box(target);
-    auto cut = [](double v, int lo, int hi) { return static_cast<int>(std::clamp(v, double(lo), double(hi))); };
-    const PixelBox box{cut(std::floor(center.x - reach), d.x0, d.x1), cut(std::floor(center.y - reach), d.y0, d.y1),
-                       cut(std::ceil(center.x + reach), d.x0, d.x1), cut(std::ceil(center.y + reach), d.y0, d.y1)};
+    const PixelBox box = pixels_of_box(center.x, center.y, center.x, center.y, reach, drawable_box(target));
     if (box.empty()) return;
     with_sink(target, box, rows_, [&](const PixelSink& sink) { disc_pixels(sink, center, radius, color); });
 }

@@ -160,6 +160,14 @@ void paint_around_the_map(WindowRig& rig, Color colour) {
     for (const Rect& strip : rig.window.outside(map)) rig.canvas.fill_rect(rig.window, strip, colour);
 }
 
+// A frame of test mode or the term creator: their panel or bar around the map, and marks on it.
+Between around_the_map_with_marks(Color panel) {
+    return [panel](WindowRig& rig) {
+        paint_around_the_map(rig, panel);
+        quiz_marks(rig);
+    };
+}
+
 struct Case {
     std::string name;
     int zoom_steps;
@@ -191,18 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"quiz_marks_and_highlight", 6, kAtOrigin, false, quiz_marks, true, true},
         Case{"term_creator_area_on_the_overlay", 6, kAtOrigin, true, nullptr, true, true},
         // Test mode: the map shifted left and down, the panel around it.
-        Case{"test_mode", 6, kTestMode, false,
-             [](WindowRig& rig) {
-                 paint_around_the_map(rig, kPanel);
-                 quiz_marks(rig);
-             },
-             true, true},
-        Case{"test_mode_high_level", 9, kTestMode, false,
-             [](WindowRig& rig) {
-                 paint_around_the_map(rig, kPanel);
-                 quiz_marks(rig);
-             },
-             true, true},
+        Case{"test_mode", 6, kTestMode, false, around_the_map_with_marks(kPanel), true, true},
+        Case{"test_mode_high_level", 9, kTestMode, false, around_the_map_with_marks(kPanel), true, true},
         // A test refused by "znovu" puts the map back at (0, 0) during the frame, after the panel; the
         // frame still shows the map where it was drawn, with the panel around it.
         Case{"test_mode_left_during_the_frame", 6, kTestMode, false,
@@ -212,12 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
              },
              true, false},
         // The term creator: the map below its bar.
-        Case{"term_creator_bar", 6, kTermCreator, true,
-             [](WindowRig& rig) {
-                 paint_around_the_map(rig, kBar);
-                 quiz_marks(rig);
-             },
-             true, true},
+        Case{"term_creator_bar", 6, kTermCreator, true, around_the_map_with_marks(kBar), true, true},
         // An offset that puts the map partly off every edge of the window.
         Case{"map_off_every_edge", 6, {-250, -180}, false, quiz_marks, true, true},
         Case{"map_beyond_the_bottom_right", 6, {300, 200}, false, quiz_marks, true, true}),
