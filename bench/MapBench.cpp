@@ -63,8 +63,8 @@ World& world() {
     return w;
 }
 
-// Zoom steps of the wheel over Prague from the start view: 0 -> scale 7 (low), 6 -> 52.7 (medium),
-// 9 -> 144.6 (high), the way the player gets there.
+// Zoom steps of the wheel over Prague from the start view: 0 -> scale 7 (low), 3 -> 19.2 (medium, the
+// costliest step of the tour), 6 -> 52.7 (medium), 9 -> 144.6 (high), the way the player gets there.
 void BM_DrawBaseMap(benchmark::State& state) {
     if (!fs::is_directory(kMaps / "High_quality")) {
         state.SkipWithError("no maps below the source folder");
@@ -94,7 +94,7 @@ void BM_DrawBaseMap(benchmark::State& state) {
     state.counters["level"] = view.map_index;
     state.SetLabel(state.range(0) == 0 ? "start view" : "Central Europe");
 }
-BENCHMARK(BM_DrawBaseMap)->Arg(0)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBaseMap)->Arg(0)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -365,32 +365,40 @@ void wu_segment(const PixelSink& sink, double x0, double y0, double x1, double y
         // divisions; the two pixels of a column (row) are both written, a zero share leaving its pixel
         // as it was. Pointers step along the major axis, so a pixel costs no index arithmetic beyond
         // the minor coordinate's.
+        auto run = [&](auto blend) {
+            if (steep) {
+                // Major axis down the rows: the pair lies side by side in one row.
+                std::uint8_t* row = sink.pixels + static_cast<std::ptrdiff_t>(from - sink.origin_y) * pitch;
+                for (int x = from; x <= to; ++x, y += step, row += pitch) {
+                    auto* left =
+                        reinterpret_cast<std::uint32_t*>(row) + (static_cast<int>(y >> 16) - sink.origin_x);
+                    const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
+                    left[0] = blend(left[0], 255 - below);
+                    left[1] = blend(left[1], below);
+                }
+            } else {
+                auto* column = reinterpret_cast<std::uint32_t*>(sink.pixels) + (from - sink.origin_x);
+                for (int x = from; x <= to; ++x, y += step, ++column) {
+                    auto* upper = reinterpret_cast<std::uint32_t*>(
+                        reinterpret_cast<std::uint8_t*>(column) +
+                        static_cast<std::ptrdiff_t>(static_cast<int>(y >> 16) - sink.origin_y) * pitch);
+                    auto* lower =
+                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(upper) + pitch);
+                    const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
+                    *upper = blend(*upper, 255 - below);
+                    *lower = blend(*lower, below);
+                }
+            }
+        };
         const std::uint32_t src = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
         const unsigned ink = c.a;
-        auto alpha = [ink](unsigned coverage) { return ink == 255 ? coverage : div255(ink * coverage); };
-        if (steep) {
-            // Major axis down the rows: the pair lies side by side in one row.
-            std::uint8_t* row = sink.pixels + static_cast<std::ptrdiff_t>(from - sink.origin_y) * pitch;
-            for (int x = from; x <= to; ++x, y += step, row += pitch) {
-                auto* left =
-                    reinterpret_cast<std::uint32_t*>(row) + (static_cast<int>(y >> 16) - sink.origin_x);
-                const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
-                left[0] = over_opaque(left[0], src, alpha(255 - below));
-                left[1] = over_opaque(left[1], src, alpha(below));
-            }
-        } else {
-            auto* column = reinterpret_cast<std::uint32_t*>(sink.pixels) + (from - sink.origin_x);
-            for (int x = from; x <= to; ++x, y += step, ++column) {
-                auto* upper = reinterpret_cast<std::uint32_t*>(
-                    reinterpret_cast<std::uint8_t*>(column) +
-                    static_cast<std::ptrdiff_t>(static_cast<int>(y >> 16) - sink.origin_y) * pitch);
-                auto* lower =
-                    reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(upper) + pitch);
-                const unsigned below = static_cast<unsigned>(y >> 8) & 0xff;
-                *upper = over_opaque(*upper, src, alpha(255 - below));
-                *lower = over_opaque(*lower, src, alpha(below));
-            }
-        }
+        // Black, the ink of the outlines and of most of a frame's line pixels, drops out of the blend.
+        if (src == 0 && ink == 255)
+            run([](std::uint32_t d, unsigned a) { return over_opaque(d, 0, a); });
+        else if (ink == 255)
+            run([src](std::uint32_t d, unsigned a) { return over_opaque(d, src, a); });
+        else
+            run([src, ink](std::uint32_t d, unsigned a) { return over_opaque(d, src, div255(ink * a)); });
         return;
     }
     auto pixel = [&](int px, int py) -> std::uint32_t& {
@@ -430,18 +438,30 @@ void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Colo
         return std::max(a.x, b.x) < drawable.x0 - kMargin || std::min(a.x, b.x) > drawable.x1 + kMargin ||
                std::max(a.y, b.y) < drawable.y0 - kMargin || std::min(a.y, b.y) > drawable.y1 + kMargin;
     };
+    // Most lines lie wholly on the surface (NaN and the infinities fail the test): one look at each
+    // point spares every segment its own tests.
+    const bool all_inside = std::all_of(points.begin(), points.end(), inside);
     for (std::size_t i = 0; i < segments; ++i) {
         Point a = points[i];
         Point b = points[i + 1 < n ? i + 1 : 0];
-        if (!finite(a) || !finite(b)) continue;
         const bool last = i + 1 == segments;
-        if (!(inside(a) && inside(b)) && !clip_segment(a, b, -kMargin, -kMargin, w + kMargin, h + kMargin))
-            continue;
+        if (!all_inside) {
+            if (!finite(a) || !finite(b)) continue;
+            if (!(inside(a) && inside(b)) && !clip_segment(a, b, -kMargin, -kMargin, w + kMargin, h + kMargin))
+                continue;
+        }
         if (!whole && misses_drawable(a, b)) continue;
         // Pixel (i, j) covers [i, i + 1) x [j, j + 1); the line algorithm thinks in pixel centres. An open
         // line ends on its last point; a closed one's last segment ends where its first began.
         wu_segment(sink, a.x - 0.5, a.y - 0.5, b.x - 0.5, b.y - 0.5, c, last && !closed);
     }
+}
+
+// Whether every coordinate is finite and within +-1e9, where thin_out may take a point's pixel cell
+// without further tests. NaN fails the comparisons.
+bool small_coordinates(const Polygon& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](const Point& p) { return std::abs(p.x) < 1e9 && std::abs(p.y) < 1e9; });
 }
 
 // The vertices a drawing at pixel resolution needs. A vertex in the same pixel as the vertex before it
@@ -450,35 +470,41 @@ void wu_polyline(const PixelSink& sink, const Polygon& points, bool closed, Colo
 // never at what was kept, so it carries no dependency from one point to the next and runs at memory
 // speed. The first and the last point are always kept, so an open line still ends where it ends; a
 // non-finite point is kept with its neighbours, so the callers still see (and skip) exactly the
-// segments that touch it.
-void thin_out(const Polygon& points, Polygon& out, bool all_finite) {
+// segments that touch it. `small`: the caller knows small_coordinates(points), which spares every
+// point its range and finiteness tests.
+void thin_out(const Polygon& points, Polygon& out, bool small) {
     out.resize(points.size());
     if (points.empty()) return;
-    // Pixel cells; far-off coordinates share one cell per side, which is all the test needs of them.
-    auto cell = [](double v) {
-        if (!(v > -1e9)) return std::numeric_limits<int>::min();  // NaN too
-        if (!(v < 1e9)) return std::numeric_limits<int>::max();
-        return floor_int(v);
-    };
     std::size_t kept = 0;
     out[0] = points[0];
     const std::size_t last = points.size() - 1;
-    int prev_x = cell(points[0].x), prev_y = cell(points[0].y);
-    bool prev_finite = finite(points[0]);
-    for (std::size_t i = 1; i < last; ++i) {
-        const Point& p = points[i];
-        const int x = cell(p.x), y = cell(p.y);
-        bool keep = x != prev_x || y != prev_y;
-        if (!all_finite) {
-            const bool here_finite = finite(p);
-            keep = keep || !here_finite || !prev_finite;
+    auto pass = [&](auto cell, auto finite_point) {
+        int prev_x = cell(points[0].x), prev_y = cell(points[0].y);
+        bool prev_finite = finite_point(points[0]);
+        for (std::size_t i = 1; i < last; ++i) {
+            const Point& p = points[i];
+            const int x = cell(p.x), y = cell(p.y);
+            const bool here_finite = finite_point(p);
+            const bool keep = x != prev_x || y != prev_y || !here_finite || !prev_finite;
+            // Branch-free: every point is written, and only a kept one advances the end.
+            out[kept + 1] = p;
+            kept += keep;
+            prev_x = x;
+            prev_y = y;
             prev_finite = here_finite;
         }
-        // Branch-free: every point is written, and only a kept one advances the end.
-        out[kept + 1] = p;
-        kept += keep;
-        prev_x = x;
-        prev_y = y;
+    };
+    if (small) {
+        pass([](double v) { return floor_int(v); }, [](const Point&) { return true; });
+    } else {
+        // Far-off coordinates share one cell per side, which is all the test needs of them.
+        pass(
+            [](double v) {
+                if (!(v > -1e9)) return std::numeric_limits<int>::min();  // NaN too
+                if (!(v < 1e9)) return std::numeric_limits<int>::max();
+                return floor_int(v);
+            },
+            finite);
     }
     if (last > 0) out[++kept] = points[last];
     out.resize(kept + 1);
@@ -876,6 +902,7 @@ void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color c
         }
         ring = &clipped;
     }
+    // Inside Cairo's range by now, so small.
     thin_out(*ring, thinned_, true);
     if (thinned_.size() < 3) return;
     with_sink(target, box, rows_, [&](const PixelSink& sink) { fill_even_odd(sink, thinned_, color, *fill_); });
@@ -892,7 +919,7 @@ void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color
         box = touched_pixels(points, 2, bounds);
         if (box.empty()) return;
     }
-    thin_out(points, thinned_, false);
+    thin_out(points, thinned_, small_coordinates(points));
     with_sink(target, box, rows_, [&](const PixelSink& sink) {
         wu_polyline(sink, thinned_, closed, color, target.width(), target.height(), bounds);
     });

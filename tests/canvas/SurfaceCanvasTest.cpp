@@ -1550,7 +1550,9 @@ TEST_P(SameAsReference, RandomPolylines) {
 
 TEST_P(SameAsReference, LinesInEveryOctantAndAlongTheBorder) {
     constexpr int w = 64, h = 48;
-    const Color colors[] = {{10, 20, 30}, {250, 128, 3, 77}, {0, 255, 0, 1}, {255, 255, 255, 254}};
+    // Opaque black, the map's outline ink, has a blend of its own in the rasteriser.
+    const Color colors[] = {{10, 20, 30}, {250, 128, 3, 77}, {0, 255, 0, 1}, {255, 255, 255, 254}, {0, 0, 0}};
+    constexpr int kInks = 5;
     std::vector<Shape> shapes;
     int k = 0;
     // A star through a fractional centre, both ways round each ray, at angles that hit the diagonals
@@ -1558,23 +1560,25 @@ TEST_P(SameAsReference, LinesInEveryOctantAndAlongTheBorder) {
     for (int step = 0; step < 48; ++step) {
         const double angle = step * std::numbers::pi / 24 + (step % 3 == 2 ? 0.013 : 0);
         const Point c{31.7, 23.2}, end{c.x + 40 * std::cos(angle), c.y + 40 * std::sin(angle)};
-        shapes.push_back({{c, end}, colors[k++ % 4], false, false});
-        shapes.push_back({{end, c}, colors[k++ % 4], false, false});
+        shapes.push_back({{c, end}, colors[k++ % kInks], false, false});
+        shapes.push_back({{end, c}, colors[k++ % kInks], false, false});
     }
     const double W = w, H = h;
     for (double d : {-2.5, -2.0, -1.0, -0.5, 0.0, 0.25, 0.5, 1.0, 1.5}) {
-        shapes.push_back({{{-10, d}, {W + 10, d}}, colors[k++ % 4], false, false});
-        shapes.push_back({{{W + 3, H - d}, {-3, H - d}}, colors[k++ % 4], false, false});
-        shapes.push_back({{{d, -10}, {d, H + 10}}, colors[k++ % 4], false, false});
-        shapes.push_back({{{W - d, H + 4}, {W - d, -4}}, colors[k++ % 4], false, false});
-        shapes.push_back({{{d, d}, {W - d, d}, {W - d, H - d}, {d, H - d}}, colors[k++ % 4], false, true});
+        shapes.push_back({{{-10, d}, {W + 10, d}}, colors[k++ % kInks], false, false});
+        shapes.push_back({{{W + 3, H - d}, {-3, H - d}}, colors[k++ % kInks], false, false});
+        shapes.push_back({{{d, -10}, {d, H + 10}}, colors[k++ % kInks], false, false});
+        shapes.push_back({{{W - d, H + 4}, {W - d, -4}}, colors[k++ % kInks], false, false});
+        shapes.push_back({{{d, d}, {W - d, d}, {W - d, H - d}, {d, H - d}}, colors[k++ % kInks], false, true});
     }
-    // Diagonals corner to corner and just off them, a zero-length segment, a closed triangle.
+    // Diagonals corner to corner and just off them, a zero-length segment, a black zigzag across the
+    // surface, a closed triangle.
     shapes.push_back({{{0, 0}, {W, H}}, colors[0], false, false});
     shapes.push_back({{{W, 0}, {0, H}}, colors[1], false, false});
     shapes.push_back({{{-0.5, -0.5}, {H - 0.5, H - 0.5}}, colors[2], false, false});
     shapes.push_back({{{20.5, 20.5}, {20.5, 20.5}}, colors[0], false, false});
     shapes.push_back({{{20.5, 20.5}, {20.5, 20.5}}, colors[0], false, true});
+    shapes.push_back({{{2.3, 44.1}, {61.2, 3.7}, {60.8, 40.2}, {1.1, 2.9}}, colors[4], false, false});
     shapes.push_back({{{5.5, 5.5}, {40.5, 9.5}, {12.5, 30.5}}, colors[3], false, true});
     expect_same_as_reference(w, h, GetParam(), shapes, 6);
 }
