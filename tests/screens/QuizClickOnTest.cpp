@@ -315,6 +315,26 @@ TEST_F(QuizClickOnTest, FeedbackLastsOneSecondInTheJudgedColour) {
     }
 }
 
+TEST_F(QuizClickOnTest, FeedbackLeavesOutOnlyThePartsWhoseInkCannotReachTheMap) {
+    // A river in three parts: in view, starting 5 pixels right of the map's right edge (the feedback's
+    // 10-pixel stroke still reaches the map), and far off. At the start view a map unit is 7 pixels.
+    const double near = (1920.0 + 5 - 900) / 7;
+    QuizRig rig(ItemSet{{LayerKey::Lines, {"Tři ramena"}}});
+    for (MapData* level : {&rig.low, &rig.medium, &rig.high})
+        level->lines.set("Tři ramena",
+                         shape_of({{{0, 20}, {10, 25}}, {{near, 20}, {near + 10, 25}}, {{400, 20}, {410, 25}}}));
+    QuizLoopManager& q = rig.quiz();
+    std::uint32_t t = 0;
+    rig.frame(t += 16);
+    rig.click(5, 5, t);  // a miss: the river shows in red
+    std::vector<double> starts;
+    for (const Call& c : rig.canvas.calls_of(Kind::WidePolyline, q.draw_surface))
+        if (c.color == kRed) starts.push_back(c.points.at(0).x);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[0], 900, 1e-6);
+    EXPECT_NEAR(starts[1], 1925, 1e-6);
+}
+
 TEST_F(QuizClickOnTest, FeedbackUsesTheFinestLevelFromTheCurrentOneUp) {
     // Praha drawn at different places per level, so the disc tells which level gave it.
     QuizRig rig(ItemSet{{LayerKey::Points, {"Praha"}}});

@@ -714,6 +714,49 @@ TEST_F(QuizTestModeTest, HighlightUsesTheFirstLevelUpThatHoldsTheTermAndSkipsAMi
     EXPECT_TRUE(drawn_in(7).empty());
 }
 
+TEST_F(QuizTestModeTest, HighlightLeavesOutOnlyThePartsWhoseInkCannotReachTheMap) {
+    QuizRig rig(ItemSet{});
+    ask_whole_world(rig, 4);
+    // At the start view a map unit is 7 pixels and map x = -900 / 7 is the map's left edge. One part in
+    // view, one whose right edge lies 2.5 pixels left of the map (its 4-pixel marker and the fill's box
+    // still reach it), one far off to the left, one far below.
+    const double edge = -900.0 / 7;
+    const double near = edge - 2.5 / 7;
+    for (MapData* level : {&rig.low, &rig.medium, &rig.high})
+        level->polygons.set("Ostrovy", shape_of({{{10, 20}, {20, 20}, {20, 30}, {10, 30}},
+                                                 {{near - 2, 20}, {near, 20}, {near, 22}, {near - 2, 22}},
+                                                 {{-200, 20}, {-190, 20}, {-190, 30}, {-200, 30}},
+                                                 {{10, -300}, {20, -300}, {20, -290}, {10, -290}}}));
+    std::uint32_t t = 0;
+    QuizLoopManager& q = enter_test(rig, t);
+    q.tested_places[5] = TermRef{LayerKey::Polygons, "Ostrovy"};
+    select_slot(rig, 5, t);
+    rig.input.mouse_x = 5;
+    rig.frame(t += 16);
+    ASSERT_EQ(q.selected_place, std::optional<int>(5));
+
+    // Each drawn part by the left end of its points, in pixels.
+    auto left_ends = [&](const Surface& target, Color colour, Kind kind) {
+        std::vector<double> out;
+        for (const Call& c : rig.canvas.calls_on(target)) {
+            if (c.color != colour || c.kind != kind) continue;
+            double min_x = c.points.at(0).x;
+            for (const Point& p : c.points) min_x = std::min(min_x, p.x);
+            out.push_back(min_x);
+        }
+        return out;
+    };
+    const std::vector<double> drawn{970, 7 * (near - 2) + 900};
+    const auto fills = left_ends(q.highlight_surface, kSlotColours[5], Kind::FillPolygon);
+    ASSERT_EQ(fills.size(), 2u);
+    const auto marks = left_ends(q.draw_surface, kBlack, Kind::WidePolyline);
+    ASSERT_EQ(marks.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(fills[i], drawn[i], 1e-6);
+        EXPECT_NEAR(marks[i], drawn[i], 1e-6);
+    }
+}
+
 // ---------------------------------------------------------------- check and again
 
 TEST_F(QuizTestModeTest, CheckMarksEverySlotByItsNameInFullLowerCase) {
