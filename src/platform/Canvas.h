@@ -17,6 +17,12 @@ class Canvas {
     virtual void fill_polygon(Surface& target, const Polygon& points, Color color) = 0;
     // Antialiased 1-pixel polyline; `closed` adds the segment from the last point to the first.
     virtual void polyline(Surface& target, const Polygon& points, Color color, bool closed) = 0;
+    // fill_polygon, then an open polyline through the same points: a country and its border. A canvas
+    // may share the work the two have in common.
+    virtual void fill_and_outline(Surface& target, const Polygon& points, Color fill, Color outline) {
+        fill_polygon(target, points, fill);
+        polyline(target, points, outline, false);
+    }
     // Antialiased polyline of a width (closed: an outline of that width).
     virtual void wide_polyline(Surface& target, const Polygon& points, Color color, double width,
                                bool closed) = 0;

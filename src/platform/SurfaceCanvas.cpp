@@ -58,6 +58,31 @@ PixelBox pixels_of_box(double min_x, double min_y, double max_x, double max_y, d
             cut(std::ceil(max_x + grow), bounds.x0, bounds.x1), cut(std::ceil(max_y + grow), bounds.y0, bounds.y1)};
 }
 
+// The box of a ring's points and whether they are all finite, in one pass: the filled polygons of a
+// frame hand over tens of thousands of points, and each test of its own would walk them again.
+struct PointsBox {
+    double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+    double max_x = -min_x, max_y = -min_x;
+    bool nan = false;  // NaN takes no part in the box, which std::min and std::max leave as it was
+
+    explicit PointsBox(const Polygon& points) {
+        for (const Point& p : points) {
+            nan |= std::isnan(p.x) | std::isnan(p.y);
+            min_x = std::min(min_x, p.x);
+            max_x = std::max(max_x, p.x);
+            min_y = std::min(min_y, p.y);
+            max_y = std::max(max_y, p.y);
+        }
+    }
+    bool all_finite() const {
+        return !nan && std::isfinite(min_x) && std::isfinite(max_x) && std::isfinite(min_y) && std::isfinite(max_y);
+    }
+    // all_finite and within_cairo_range at once.
+    bool within_cairo_range() const {
+        return all_finite() && std::max({-min_x, max_x, -min_y, max_y}) < kCairoSafe;
+    }
+};
+
 // The pixels the box of the finite points (grown by `grow`) touches, cut to `bounds`; empty when no
 // point is finite.
 PixelBox touched_pixels(const Polygon& points, double grow, const PixelBox& bounds) {
@@ -884,13 +909,16 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
 void SurfaceCanvas::fill(Surface& target, Color color) { target.fill(color); }
 
 void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color color) {
-    if (points.size() < 3 || !all_finite(points) || color.a == 0) return;
-    const PixelBox bounds = drawable_box(target);
-    const PixelBox box = touched_pixels(points, 1, bounds);
+    thinned_as_given_ = false;
+    if (points.size() < 3 || color.a == 0) return;
+    const PointsBox extent(points);
+    if (!extent.all_finite()) return;
+    const PixelBox box =
+        pixels_of_box(extent.min_x, extent.min_y, extent.max_x, extent.max_y, 1, drawable_box(target));
     if (box.empty()) return;
     const Polygon* ring = &points;
     Polygon clipped;
-    if (!within_cairo_range(points)) {
+    if (!extent.within_cairo_range()) {
         // Far-flung corners would make the edge arithmetic lose every digit that matters. Cut to the
         // surface rather than its drawable part, so that the edges are the same whichever part exists.
         const double lo_x = -1, lo_y = -1, hi_x = target.width() + 1.0, hi_y = target.height() + 1.0;
@@ -904,12 +932,26 @@ void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color c
     }
     // Inside Cairo's range by now, so small.
     thin_out(*ring, thinned_, true);
+    thinned_as_given_ = ring == &points;
     if (thinned_.size() < 3) return;
     with_sink(target, box, rows_, [&](const PixelSink& sink) { fill_even_odd(sink, thinned_, color, *fill_); });
 }
 
 void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color, bool closed) {
     if (points.size() < 2 || color.a == 0) return;
+    draw_polyline(target, points, color, closed, false);
+}
+
+void SurfaceCanvas::fill_and_outline(Surface& target, const Polygon& points, Color fill, Color outline) {
+    fill_polygon(target, points, fill);
+    if (points.size() < 2 || outline.a == 0) return;
+    // Points the fill took as they were are all finite and small, so the outline would thin them the
+    // same way.
+    draw_polyline(target, points, outline, false, thinned_as_given_);
+}
+
+void SurfaceCanvas::draw_polyline(Surface& target, const Polygon& points, Color color, bool closed,
+                                  bool thinned) {
     const PixelBox bounds = drawable_box(target);
     PixelBox box = bounds;
     if (target.layout() == Surface::Layout::Other || target.kind() == Surface::Kind::PerPixelAlpha) {
@@ -919,7 +961,7 @@ void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color
         box = touched_pixels(points, 2, bounds);
         if (box.empty()) return;
     }
-    thin_out(points, thinned_, small_coordinates(points));
+    if (!thinned) thin_out(points, thinned_, small_coordinates(points));
     with_sink(target, box, rows_, [&](const PixelSink& sink) {
         wu_polyline(sink, thinned_, closed, color, target.width(), target.height(), bounds);
     });

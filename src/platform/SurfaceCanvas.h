@@ -53,6 +53,8 @@ class SurfaceCanvas : public Canvas {
     void fill(Surface& target, Color color) override;
     void fill_polygon(Surface& target, const Polygon& points, Color color) override;
     void polyline(Surface& target, const Polygon& points, Color color, bool closed) override;
+    // The outline reuses the points the fill thinned, when it thinned them as they were.
+    void fill_and_outline(Surface& target, const Polygon& points, Color fill, Color outline) override;
     void wide_polyline(Surface& target, const Polygon& points, Color color, double width,
                        bool closed) override;
     void disc(Surface& target, Point center, double radius, Color color) override;
@@ -75,4 +77,10 @@ class SurfaceCanvas : public Canvas {
     // The points of the polyline or polygon being drawn, less those in the same pixel as their
     // predecessor; reused between calls, so a frame's thousands of shapes allocate nothing.
     Polygon thinned_;
+    // Set by fill_polygon when thinned_ holds its points thinned as they were (not cut first), which is
+    // what a polyline through them would thin.
+    bool thinned_as_given_ = false;
+
+    // polyline's drawing; `thinned`: thinned_ already holds the points thinned.
+    void draw_polyline(Surface& target, const Polygon& points, Color color, bool closed, bool thinned);
 };

@@ -206,8 +206,7 @@ void MapView::draw_layers() {
     Canvas& canvas = ctx.canvas;
     // Country outlines are open: a clipped part's closing segment would run across the view.
     get_visible_polygons([&](const Polygon& points, const std::string&) {
-        canvas.fill_polygon(draw_surface, points, kLand);
-        canvas.polyline(draw_surface, points, kOutline, false);
+        canvas.fill_and_outline(draw_surface, points, kLand, kOutline);
         return true;
     });
     get_visible_lines([&](const Polygon& points, const std::string&) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -1472,6 +1473,8 @@ struct Shape {
     Color color;
     bool fill = false;    // a filled ring, else a 1-pixel polyline
     bool closed = false;  // polylines only
+    // A filled ring only: drawn as a country is, fill_and_outline with this ink for its open border.
+    std::optional<Color> outline = std::nullopt;
 };
 
 std::vector<std::uint32_t> raw_pixels(const Surface& s) {
@@ -1505,7 +1508,11 @@ void expect_same_as_reference(int w, int h, Surface::Kind kind, const std::vecto
     SurfaceCanvas canvas;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Shape& shape = shapes[i];
-        if (shape.fill) {
+        if (shape.fill && shape.outline) {
+            canvas.fill_and_outline(s, shape.points, shape.color, *shape.outline);
+            reference::fill_polygon(want, w, h, has_alpha, shape.points, shape.color);
+            reference::polyline(want, w, h, has_alpha, shape.points, *shape.outline, false);
+        } else if (shape.fill) {
             canvas.fill_polygon(s, shape.points, shape.color);
             reference::fill_polygon(want, w, h, has_alpha, shape.points, shape.color);
         } else {
@@ -1628,6 +1635,7 @@ TEST_P(SameAsReference, RandomRingsWithManyCrossings) {
                     ring.points.push_back({w / 2.0 + r * std::cos(angle), h / 2.0 + r * std::sin(angle)});
                 }
             }
+            if (i % 3 == 1) ring.outline = random_color(rng);
             shapes.push_back(std::move(ring));
         }
         expect_same_as_reference(w, h, GetParam(), shapes, 8);
@@ -1659,7 +1667,14 @@ TEST_P(SameAsReference, RingsWithHorizontalEdgesFarCornersAndTouchingEdges) {
     for (const Polygon& ring : rings) {
         shapes.push_back({ring, ink, true, false});
         shapes.push_back({ring, glass, true, false});
+        // As a country: its border in black, then in a translucent ink.
+        shapes.push_back({ring, ink, true, false, Color{0, 0, 0}});
+        shapes.push_back({ring, glass, true, false, Color{250, 240, 10, 90}});
     }
+    // A country whose points hold NaN or too few for a fill: the fill draws nothing, the border still
+    // runs where the polyline would.
+    shapes.push_back({{{5, 5}, {std::nan(""), 9}, {30, 30}, {40, 7}}, ink, true, false, Color{0, 0, 0}});
+    shapes.push_back({{{5, 40}, {50, 3}}, ink, true, false, Color{0, 0, 0}});
     expect_same_as_reference(60, 45, GetParam(), shapes, 9);
 }
 
