@@ -254,7 +254,9 @@ TEST(SetLayerMember, SplicedPiecesAreTheNewTextAndPointIntoTheOld) {
                               (piece.data() >= c.text.data() && piece.data() < c.text.data() + c.text.size());
         }
         EXPECT_EQ(joined, whole_rewrite(c.text, c.name, record)) << c.what;
-        if (c.text != "{}") EXPECT_TRUE(shares_the_text) << c.what;
+        if (c.text != "{}") {
+            EXPECT_TRUE(shares_the_text) << c.what;
+        }
     }
 }
 
