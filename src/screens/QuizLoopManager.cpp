@@ -147,7 +147,9 @@ const MapData* QuizLoopManager::finest_level_holding(const TermRef& term) const 
 // from them, so a part this rejects would have drawn nothing. A highlighted country of a hundred
 // islands mostly lies off the view when zoomed in; this spares it transforming them every frame.
 // (A box with NaN passes, and the part is drawn as before.)
-bool QuizLoopManager::part_misses(const ShapePart& part, const Surface& target, double reach) const {
+bool QuizLoopManager::part_misses(const ShapePart& part, const Surface& target, double stroke_width) const {
+    // A fill reaches a pixel beyond its points, a stroke half its width and its antialiased fringe.
+    const double reach = std::max(1.0, stroke_width / 2 + 2);
     const Bbox box = scale_bbox(part.bbox);
     return box[2] < -reach || box[0] > target.width() + reach || box[3] < -reach || box[1] > target.height() + reach;
 }
@@ -162,11 +164,10 @@ void QuizLoopManager::draw_term(Surface& target, const MapData& level, const Ter
     }
     const ShapeRecord* shape = level.shapes(term.layer)->find(term.name);
     if (!shape) return;
-    // A fill reaches a pixel beyond its points, a stroke half its width and its antialiased fringe.
-    const double reach = std::max(look.line_width, look.outline_width) / 2 + 2;
+    const double widest = std::max(look.line_width, look.outline_width);
     Polygon points;
     for (const ShapePart& part : shape->geometry) {
-        if (part_misses(part, target, reach)) continue;
+        if (part_misses(part, target, widest)) continue;
         scale_points(part.points, points);
         if (term.layer == LayerKey::Lines) {
             canvas.wide_polyline(target, points, look.colour, look.line_width, false);

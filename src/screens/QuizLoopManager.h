@@ -65,9 +65,9 @@ class QuizLoopManager : public MapView {
     };
     // The term as `level` holds it (the caller found it there), transformed to the current view.
     void draw_term(Surface& target, const MapData& level, const TermRef& term, const TermLook& look);
-    // Whether none of the part's ink, reaching at most `reach` pixels beyond its points, can fall on
+    // Whether none of the part's ink (its fill, and strokes up to `stroke_width` wide) can fall on
     // `target`: such a part is not transformed at all.
-    bool part_misses(const ShapePart& part, const Surface& target, double reach) const;
+    bool part_misses(const ShapePart& part, const Surface& target, double stroke_width) const;
     // The coarsest level from `map_index` up to High that holds the term; nullptr when none does.
     const MapData* first_level_holding(const TermRef& term) const;
     // The finest level from `map_index` up to High that holds the term; nullptr when none does.

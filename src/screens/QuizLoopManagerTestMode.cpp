@@ -247,12 +247,10 @@ void QuizLoopManager::highlight_test_term(const TermRef& term, Color colour, boo
         return;
     }
     const bool line = term.layer == LayerKey::Lines;
-    // The overlay and the map are the same size; a fill reaches a pixel beyond its points, a stroke
-    // half its width and its antialiased fringe.
-    constexpr double kReachOfInk = kStrokeWidth / 2 + 2;
     Polygon points;
     for (const ShapePart& part : level->shapes(term.layer)->find(term.name)->geometry) {
-        if (part_misses(part, highlight_surface, kReachOfInk)) continue;
+        // The overlay and the map are the same size.
+        if (part_misses(part, highlight_surface, kStrokeWidth)) continue;
         scale_points(part.points, points);
         if (line) {
             canvas.wide_polyline(highlight_surface, points, colour, kStrokeWidth, false);
