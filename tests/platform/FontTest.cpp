@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -24,10 +25,27 @@ TEST(Font, MonospaceResolvesToFixedWidthFace) {
     fs::path file = Font::find_file("monospace");
     ASSERT_TRUE(fs::is_regular_file(file)) << file;
     Font font(file, 20);
+    // Every glyph advances as far as every other, though a run of them may round differently by up to
+    // a pixel per glyph (DejaVu Sans Mono's advance at 20 pt is not a whole number of pixels). A
+    // proportional face fails this by far: its "W" is three times its "i".
     const int narrow = font.size("iiiiiiii").width;
     EXPECT_GT(narrow, 0);
-    EXPECT_EQ(narrow, font.size("WWWWWWWW").width);
-    EXPECT_EQ(narrow, font.size("šščřžýáí").width);
+    for (const char* eight : {"WWWWWWWW", "šščřžýáí", "MMMMMMMM", "11111111", "ŘŘŘŘůůůů"})
+        EXPECT_NEAR(font.size(eight).width, narrow, 8) << eight;
+}
+
+// The tests see only the fonts the set-up installs, so a developer's machine with more fonts
+// resolves the game's two families as a fresh machine does.
+TEST(Font, TestsSeeOnlyTheFontsTheSetUpInstalls) {
+    const char* config = std::getenv("FONTCONFIG_FILE");
+    ASSERT_NE(config, nullptr) << "the tests run without their own fontconfig configuration";
+    EXPECT_TRUE(fs::is_regular_file(config)) << config;
+    EXPECT_EQ(Font::find_file("Arial").filename(), "LiberationSans-Regular.ttf");
+    EXPECT_EQ(Font::find_file("monospace").filename(), "DejaVuSansMono.ttf");
+    // A family the machine may have but the set-up does not install falls back to those fonts.
+    const std::string other = Font::find_file("Noto Sans Mono").string();
+    EXPECT_TRUE(other.find("/dejavu/") != std::string::npos || other.find("/liberation2/") != std::string::npos)
+        << other;
 }
 
 TEST(Font, RendersCzechTextInColourOnTransparent) {
