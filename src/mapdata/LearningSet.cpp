@@ -70,5 +70,14 @@ json::Value learning_set_to_json(const LearningSet& set) {
 }
 
 void write_learning_set(const std::filesystem::path& file, const LearningSet& set) {
+    // The quiz-set folder may be missing (removed by hand, or a map folder laid out without it): the
+    // first set saved brings it back rather than every save failing.
+    const std::filesystem::path folder = file.parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            throw FileError(folder.string() + ": cannot create the folder (" + error.message() + ")");
+    }
     write_file_atomic(file, json::dump_compact(learning_set_to_json(set)));
 }

@@ -26,5 +26,5 @@ LearningSet read_learning_set(const std::filesystem::path& file);
 // "Continent", then "items" with all five keys in the order "polygons", "blue_polygons", "points",
 // "lines", "new_polygons"; a key the set lacks gets an empty array.
 json::Value learning_set_to_json(const LearningSet& set);
-// The one-line layout, replacing the file at once. Throws FileError.
+// The one-line layout, replacing the file at once; a missing folder is created. Throws FileError.
 void write_learning_set(const std::filesystem::path& file, const LearningSet& set);

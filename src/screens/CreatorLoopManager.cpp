@@ -92,6 +92,7 @@ CreatorResult CreatorLoopManager::update() {
     Canvas& canvas = ctx.canvas;
     if (!in.left) press_from_elsewhere_ = false;
     const bool left = in.left && !press_from_elsewhere_;
+    if (!left) save_tried_ = false;
     auto inside = [&](const Rect& r) { return r.contains(in.mouse_x, in.mouse_y); };
     auto draw_text = [&](const Font& f, std::string_view text, Color colour, double x, double y) {
         if (text.empty()) return;
@@ -227,8 +228,12 @@ CreatorResult CreatorLoopManager::update() {
     const Rect exp_rec = rect(field_x, H - T - p - 100, field_w, 70);
     if (inside(exp_rec)) {
         canvas.outline_rect(screen, exp_rec, kFieldLight, outline);
-        // A failed write keeps the screen open with the set as it is, so nothing typed is lost.
-        if (left && name_is_saveable() && save()) return closing({false, false});
+        // A failed write keeps the screen open with the set as it is, so nothing typed is lost. It is
+        // tried once per press: a held button would otherwise retry, and report, every frame.
+        if (left && !save_tried_ && name_is_saveable()) {
+            save_tried_ = true;
+            if (save()) return closing({false, false});
+        }
     } else {
         canvas.outline_rect(screen, exp_rec, kFieldDark, outline);
     }

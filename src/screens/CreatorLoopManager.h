@@ -73,4 +73,5 @@ class CreatorLoopManager {
     // The left button that was held when this screen came up belongs to the screen that handed over
     // (the menu's "Nový kvíz", the term creator's "zpět"); it acts here only after a release.
     bool press_from_elsewhere_ = true;
+    bool save_tried_ = false;  // this press has tried to save
 };

@@ -14,6 +14,7 @@
 
 #include "app/GameScreens.h"
 #include "mapdata/DataError.h"
+#include "mapdata/LearningSet.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
 #include "platform/InputState.h"
@@ -863,46 +864,63 @@ TEST_F(CreatorTest, NamesThatLookOddButAreOneFileNameAreSaved) {
     }
 }
 
-TEST_F(CreatorTest, SaveIntoAnUnusableFolderKeepsTheScreenOpen) {
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path&)> spoil;
-    };
-    const Case cases[] = {
-        {"missing folder", [](const fs::path& d) { fs::remove_all(d); }},
-        {"a file where the folder should be",
-         [](const fs::path& d) {
-             fs::remove_all(d);
-             write(d, "not a folder");
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(sets_dir());
-        fs::create_directories(sets_dir());
-        c.spoil(sets_dir());
+TEST_F(CreatorTest, SaveIntoAMissingFolderCreatesIt) {
+    // The quiz-set folder alone, then the whole map folder (the last case: the catalogue goes too).
+    for (const fs::path missing : {sets_dir(), root / "maps"}) {
+        SCOPED_TRACE(missing.string());
         creator_.reset();
         arrive();
         creator().name = "Sada";
         creator().continent = "Evropa";
         *creator().my_objects.find(LayerKey::Points) = {"Praha"};
-        const auto before = all_files();
+        fs::remove_all(missing);
         point_at(kSave.x + 1, kSave.y + 1);
         input.left = true;
-        EXPECT_TRUE(frame().keep_going);
-        EXPECT_EQ(all_files(), before);
-        EXPECT_EQ(creator().my_objects.names(LayerKey::Points), (Names{"Praha"}))
-            << "the player keeps the set";
-        EXPECT_EQ(creator().name, "Sada");
-
-        // Once the folder is there again, the next press saves.
-        fs::remove_all(sets_dir());
-        fs::create_directories(sets_dir());
-        release();
-        input.left = true;
         EXPECT_FALSE(frame().keep_going);
-        EXPECT_TRUE(fs::exists(sets_dir() / "Sada.json"));
+        EXPECT_EQ(read_learning_set(sets_dir() / "Sada.json").items.names(LayerKey::Points), (Names{"Praha"}));
     }
+}
+
+TEST_F(CreatorTest, SaveIntoAnUnusableFolderKeepsTheScreenOpenAndSaysWhyOncePerPress) {
+    fs::remove_all(sets_dir());
+    write(sets_dir(), "not a folder");
+    arrive();
+    creator().name = "Sada";
+    creator().continent = "Evropa";
+    *creator().my_objects.find(LayerKey::Points) = {"Praha"};
+    const auto before = all_files();
+    point_at(kSave.x + 1, kSave.y + 1);
+    input.left = true;
+    auto reasons_in = [](const std::string& err) {
+        std::size_t lines = 0;
+        for (std::size_t at = err.find("quiz set not saved"); at != std::string::npos;
+             at = err.find("quiz set not saved", at + 1))
+            ++lines;
+        return lines;
+    };
+    ::testing::internal::CaptureStderr();
+    for (int held = 0; held < 5; ++held) EXPECT_TRUE(frame().keep_going) << "frame " << held;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reasons_in(err), 1u) << err;
+    EXPECT_NE(err.find("learning_sets"), std::string::npos) << "the reason names the place: " << err;
+    EXPECT_EQ(all_files(), before);
+    EXPECT_EQ(creator().my_objects.names(LayerKey::Points), (Names{"Praha"})) << "the player keeps the set";
+    EXPECT_EQ(creator().name, "Sada");
+
+    // A new press tries again, and says so again.
+    release();
+    input.left = true;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(frame().keep_going);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reasons_in(err), 1u) << err;
+
+    // Once the folder can be made, the next press saves.
+    fs::remove(sets_dir());
+    release();
+    input.left = true;
+    EXPECT_FALSE(frame().keep_going);
+    EXPECT_TRUE(fs::exists(sets_dir() / "Sada.json"));
 }
 
 TEST_F(CreatorTest, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheScreen) {
