@@ -3,6 +3,9 @@
 #include <simdjson.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "mapdata/DataError.h"
 #include "mapdata/JsonSyntax.h"
@@ -20,6 +23,33 @@ std::string_view raw_token(od::document& d) {
     std::string_view token;
     if (d.raw_json_token().get(token)) return {};
     return token;
+}
+
+// A name given twice keeps its first place and takes the later value, as Python's json module and
+// the layer reader read it. Done once an object is read, out of line: the reader recurses once per
+// level of nesting, and its frames must stay small.
+[[gnu::noinline]] void merge_repeated_names(Object& members) {
+    constexpr std::size_t kIndexFrom = 16;  // records and parts are searched in place
+    std::unordered_map<std::string_view, std::size_t> index;  // views the names, which stay put below
+    std::vector<bool> merged_away(members.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        std::size_t first = i;
+        if (members.size() < kIndexFrom) {
+            for (std::size_t k = 0; k < i && first == i; ++k)
+                if (!merged_away[k] && members[k].first == members[i].first) first = k;
+        } else {
+            first = index.try_emplace(members[i].first, i).first->second;
+        }
+        if (first == i) continue;
+        members[first].second = std::move(members[i].second);
+        merged_away[i] = any = true;
+    }
+    if (!any) return;
+    Object kept;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (!merged_away[i]) kept.push_back(std::move(members[i]));
+    members = std::move(kept);
 }
 
 class Reader {
@@ -99,6 +129,7 @@ class Reader {
             od::value& member = field.value();
             members.emplace_back(std::move(name), read(member, depth));
         }
+        merge_repeated_names(members);
         return Value(std::move(members));
     }
 

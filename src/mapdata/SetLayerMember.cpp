@@ -1,8 +1,11 @@
 #include "mapdata/SetLayerMember.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <stdexcept>
 #include <vector>
 
@@ -68,30 +71,63 @@ std::optional<std::size_t> written_string(std::string_view text, std::size_t i) 
     return std::nullopt;
 }
 
-// A JSON number (as any writer may form it: the forms are not checked) or a literal.
-bool scalar(std::string_view v) {
+// A literal, or a number exactly as the writer writes the value the reader reads from it: "90.4066"
+// but not "90.40660", "14.0" but not "1.4E1", "0" but not "-0". Anything else would survive a splice
+// where a whole rewrite changes it.
+bool written_scalar(std::string_view v) {
     if (v == "true" || v == "false" || v == "null") return true;
     std::size_t i = 0;
     auto digits = [&] {
         const std::size_t from = i;
         while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
-        return i > from;
+        return i - from;
     };
-    if (i < v.size() && v[i] == '-') ++i;
+    const bool negative = i < v.size() && v[i] == '-';
+    if (negative) ++i;
+    const std::size_t int_begin = i;
     if (i < v.size() && v[i] == '0')
         ++i;
-    else if (!digits())
+    else if (digits() == 0)
         return false;
-    if (i < v.size() && v[i] == '.') {
-        ++i;
-        if (!digits()) return false;
+    const std::size_t int_end = i;
+    if (i == v.size()) return !(negative && v.substr(int_begin) == "0");  // an integer; "-0" reads as 0
+    std::size_t frac_begin = i, frac_end = i;
+    if (v[i] == '.') {
+        frac_begin = ++i;
+        if (digits() == 0) return false;
+        frac_end = i;
     }
-    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+    const bool exponent = i < v.size() && (v[i] == 'e' || v[i] == 'E');
+    if (exponent) {
         ++i;
         if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-        if (!digits()) return false;
+        if (digits() == 0) return false;
     }
-    return i == v.size();
+    if (i != v.size()) return false;
+    // Plain fixed notation with at most 15 significant digits: no other string of as few digits
+    // reads as the same double, so the writer's shortest form is this one exactly when it has no
+    // trailing zeros (but the one of "N.0") and its size is one the writer writes without exponent.
+    if (!exponent && frac_end > frac_begin) {
+        const std::string_view int_part = v.substr(int_begin, int_end - int_begin);
+        const std::string_view frac = v.substr(frac_begin, frac_end - frac_begin);
+        if (frac.size() > 1 && frac.back() == '0') return false;
+        std::size_t significant;
+        if (int_part != "0") {
+            significant = int_part.size() + (frac == "0" ? 0 : frac.size());
+            if (int_part.size() > 16) return false;  // written with an exponent
+        } else {
+            const std::size_t zeros = frac.find_first_not_of('0');
+            if (zeros == std::string_view::npos) return true;  // 0.0 and -0.0
+            if (zeros > 3) return false;                       // 0.00001 is written 1e-05
+            significant = frac.size() - zeros;
+        }
+        if (significant <= 15) return true;
+    }
+    // Exponents and long digit strings: compare with what the writer makes of the value.
+    double value = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return false;
+    return json::format_float(value) == v;
 }
 
 // Indentation is compared eight bytes at a time: coordinates sit six levels deep, and a layer file
@@ -114,6 +150,7 @@ struct Open {
     bool object;
     std::size_t items = 0;
     bool last_comma = false;  // whether the last item so far ended with ","
+    std::size_t keys_from = 0;  // where its names begin in State::keys (objects below the table)
 };
 
 // The member's lines as the writer puts them inside a table: dump the one-member table and drop its
@@ -129,28 +166,28 @@ std::string whole_way(std::string_view text, std::string_view source_name, const
     if (!table.is_object())
         throw DataError(std::string(source_name) +
                         ": a layer file must be one object mapping term names to records");
+    // The reader has merged any repeated names, so the table holds `name` once at most.
     table.set(name, record);
-    // The loader reads a name that a file holds twice as its later record, which would hide the record
-    // just set in the earlier one's place; the later ones go.
-    json::Object& members = table.as_object();
-    bool first = true;
-    for (auto it = members.begin(); it != members.end();) {
-        if (it->first != name) {
-            ++it;
-        } else if (first) {
-            first = false;
-            ++it;
-        } else {
-            it = members.erase(it);
-        }
-    }
     return json::dump_indented(table);
 }
 
 }  // namespace
 
+// A name given twice in one object is read as one member, which a splice would not make of it: the
+// scan looks for repeats, comparing names as written (the writer's escapes are unique).
 struct IndentedLayoutScan::State {
     std::vector<Open> open{{true}};
+    std::unordered_set<std::string_view> table_keys;  // the table's own names
+    std::vector<std::string_view> keys;                // the names of the open objects below it
+
+    // False when the innermost object already has `key`.
+    bool new_key(std::string_view key) {
+        if (open.size() == 1) return table_keys.insert(key).second;
+        for (std::size_t k = open.back().keys_from; k < keys.size(); ++k)
+            if (keys[k] == key) return false;
+        keys.push_back(key);
+        return true;
+    }
 };
 
 IndentedLayoutScan::IndentedLayoutScan() : state_(std::make_unique<State>()) {}
@@ -167,6 +204,7 @@ bool IndentedLayoutScan::step(std::string_view text, std::size_t budget) {
     auto refuse = [&] {
         verdict_ = Verdict::Other;
         members_.clear();
+        state_ = std::make_unique<State>();
         return true;
     };
     if (pos_ == 0) {
@@ -213,11 +251,13 @@ bool IndentedLayoutScan::step(std::string_view text, std::size_t budget) {
             if (content.size() != 1 || closed.object != (content == "}") || closed.items == 0 ||
                 closed.last_comma)
                 return refuse();
+            state_->keys.resize(closed.keys_from);
             open.pop_back();
             if (open.empty()) {
                 // The table's own end, which must be the text's.
                 if (line_end != text.size() || comma) return refuse();
                 verdict_ = Verdict::Indented;
+                state_ = std::make_unique<State>();
                 return true;
             }
             open.back().last_comma = comma;
@@ -230,6 +270,7 @@ bool IndentedLayoutScan::step(std::string_view text, std::size_t budget) {
                 const auto key_end = written_string(content, 0);
                 if (!key_end || content.substr(*key_end, 2) != ": ") return refuse();
                 key_length = *key_end;
+                if (!state_->new_key(content.substr(0, key_length))) return refuse();
                 content.remove_prefix(*key_end + 2);
             }
             bool opens = false;
@@ -239,13 +280,13 @@ bool IndentedLayoutScan::step(std::string_view text, std::size_t budget) {
             } else if (content[0] == '"') {
                 const auto end = written_string(content, 0);
                 if (!end || *end != content.size()) return refuse();
-            } else if (content != "{}" && content != "[]" && !scalar(content)) {
+            } else if (content != "{}" && content != "[]" && !written_scalar(content)) {
                 return refuse();
             }
             if (open.size() == 1)
                 members_.push_back({pos_, comma ? line_end - 1 : line_end, pos_ + spaces, key_length});
             open.back().last_comma = comma;
-            if (opens) open.push_back({content == "{"});
+            if (opens) open.push_back({content == "{", 0, false, state_->keys.size()});
         }
         pos_ = line_end + 1;
     }

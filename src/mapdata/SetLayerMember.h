@@ -10,7 +10,7 @@
 
 // The text of a layer file with the member `name` set to `record`, in the indented layout of
 // json::dump_indented: the member keeps its place when the name is there (and any later members of
-// that name go, as the loader would let the last one win), and goes at the end otherwise. The result
+// that name go), and goes at the end otherwise. The result
 // is the same text as parsing the whole file, setting the member and writing the whole table again.
 //
 // A term-creator save rewrites files of some 30 MB. When `text` already has the writer's layout (as
@@ -26,9 +26,9 @@ std::string set_layer_member(std::string_view text, std::string_view source_name
 // Whether `text` is a JSON object laid out as json::dump_indented lays out one: pure ASCII, one
 // member or element per line, four spaces of indentation per level, a container opened at the end of
 // a line and closed at the start of one, ": " after names, "," after every item but the last, escapes
-// in the writer's own forms, no line break at the end. Numbers are checked for their syntax, not for
-// being in the writer's shortest form: a file only the game or the map builder wrote never holds
-// another.
+// in the writer's own forms, no line break at the end, every number in the writer's shortest form
+// of its value, no name twice in one object. Such a text is what the writer gives for the table the
+// reader reads from it, byte for byte, so its untouched members may be copied as they stand.
 bool has_indented_layout(std::string_view text);
 
 // A top-level member of a text in that layout, as offsets into the text.

@@ -20,14 +20,31 @@ std::vector<std::string> member_names(const json::Value& v) {
     return names;
 }
 
-TEST(JsonRead, KeepsMemberOrderAndDuplicateNames) {
-    json::Value v = json::parse(R"({"b": 1, "a": {"z": [], "y": null}, "b": "second"})", "t");
+TEST(JsonRead, KeepsMemberOrderAndMergesRepeatedNames) {
+    json::Value v = json::parse(R"({"b": 1, "a": {"z": [], "y": null, "z": {"w": 1, "w": 2}}, "b": "second"})", "t");
     ASSERT_TRUE(v.is_object());
-    EXPECT_EQ(member_names(v), (std::vector<std::string>{"b", "a", "b"}));
+    // A repeated name is one member in the first one's place with the later value, at every depth.
+    EXPECT_EQ(member_names(v), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(member_names(*v.find("a")), (std::vector<std::string>{"z", "y"}));
-    EXPECT_EQ(v.as_object()[2].second, json::Value("second"));
-    // Lookup finds the first of equal names.
-    EXPECT_EQ(*v.find("b"), json::Value(1));
+    EXPECT_EQ(*v.find("b"), json::Value("second"));
+    EXPECT_EQ(*v.find("a")->find("z"), (json::Value(json::Object{{"w", 2}})));
+}
+
+TEST(JsonRead, MergesRepeatedNamesInLargeObjects) {
+    // Tables of many names are looked up through an index; repeats far apart must still merge.
+    std::string text = "{";
+    for (int i = 0; i < 200; ++i) text += "\"n" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    text += "\"n3\": \"late\", \"n150\": [], \"extra\": 1, \"n0\": null}";
+    json::Value v = json::parse(text, "t");
+    const auto names = member_names(v);
+    ASSERT_EQ(names.size(), 201u);
+    EXPECT_EQ(names[0], "n0");
+    EXPECT_EQ(names[3], "n3");
+    EXPECT_EQ(names[200], "extra");
+    EXPECT_EQ(v.as_object()[0].second, json::Value(nullptr));
+    EXPECT_EQ(v.as_object()[3].second, json::Value("late"));
+    EXPECT_EQ(v.as_object()[150].second, json::Value(json::Array{}));
+    EXPECT_EQ(v.as_object()[4].second, json::Value(4));
 }
 
 struct NumberCase {

@@ -19,27 +19,30 @@ int next_scratch_number() {
 }
 
 // Reads texts framed as "<byte count>\n<bytes>" from stdin and writes each dump framed the same
-// way; argv[1] is "indented" or "compact".
+// way; argv[1] is "indented" or "compact", or "set": then the frames come in threes (a table, a
+// member name, the member's value) and each table is dumped indented with the member set, as a
+// layer file rewritten whole would be. A byte-order mark is skipped, as a reader of files does.
 constexpr const char* kOracle = R"PY(
 import json, sys
-class Pairs(dict):
-    def __init__(self, pairs):
-        super().__init__(pairs)
-        self._pairs = pairs
-    def items(self):
-        return self._pairs
 data = sys.stdin.buffer.read()
-out = []
+frames = []
 pos = 0
 while pos < len(data):
     newline = data.index(b'\n', pos)
     size = int(data[pos:newline])
-    text = data[newline + 1:newline + 1 + size].decode('utf-8')
+    frames.append(data[newline + 1:newline + 1 + size].decode('utf-8-sig'))
     pos = newline + 1 + size
-    v = json.loads(text, object_pairs_hook=Pairs)
-    dumped = (json.dumps(v, indent=4) if sys.argv[1] == 'indented' else json.dumps(v)).encode('utf-8')
-    out.append(b'%d\n' % len(dumped) + dumped)
-sys.stdout.buffer.write(b''.join(out))
+out = []
+if sys.argv[1] == 'set':
+    for i in range(0, len(frames), 3):
+        table = json.loads(frames[i])
+        table[frames[i + 1]] = json.loads(frames[i + 2])
+        out.append(json.dumps(table, indent=4))
+else:
+    for text in frames:
+        v = json.loads(text)
+        out.append(json.dumps(v, indent=4) if sys.argv[1] == 'indented' else json.dumps(v))
+sys.stdout.buffer.write(b''.join(b'%d\n' % len(d) + d for d in (o.encode('utf-8') for o in out)))
 )PY";
 
 }  // namespace
@@ -67,17 +70,19 @@ std::string python_dumps(const std::string& json_text, bool indented) {
     return out.empty() ? std::string() : out[0];
 }
 
-std::vector<std::string> python_dumps(const std::vector<std::string>& json_texts, bool indented) {
+namespace {
+
+// Runs the oracle in `mode` on the frames; one result per `results` frames expected.
+std::vector<std::string> run_oracle(const char* mode, const std::vector<std::string>& frames, std::size_t results) {
     ScratchDir dir;
     fs::path script = dir.path() / "oracle.py";
     fs::path input = dir.path() / "input";
     std::ofstream(script, std::ios::binary) << kOracle;
     {
         std::ofstream framed(input, std::ios::binary);
-        for (const auto& text : json_texts) framed << text.size() << '\n' << text;
+        for (const auto& text : frames) framed << text.size() << '\n' << text;
     }
-    std::string command = "python3 '" + script.string() + "' " + (indented ? "indented" : "compact") +
-                          " < '" + input.string() + "'";
+    std::string command = "python3 '" + script.string() + "' " + mode + " < '" + input.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot run python3";
@@ -99,8 +104,24 @@ std::vector<std::string> python_dumps(const std::vector<std::string>& json_texts
         out.push_back(all.substr(newline + 1, size));
         pos = newline + 1 + size;
     }
-    if (out.size() != json_texts.size()) ADD_FAILURE() << "python3 gave " << out.size() << " results";
+    if (out.size() != results) ADD_FAILURE() << "python3 gave " << out.size() << " results";
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> python_dumps(const std::vector<std::string>& json_texts, bool indented) {
+    return run_oracle(indented ? "indented" : "compact", json_texts, json_texts.size());
+}
+
+std::vector<std::string> python_set_members(const std::vector<MemberEdit>& edits) {
+    std::vector<std::string> frames;
+    for (const MemberEdit& e : edits) {
+        frames.push_back(e.table);
+        frames.push_back(e.name);
+        frames.push_back(e.value);
+    }
+    return run_oracle("set", frames, edits.size());
 }
 
 namespace {

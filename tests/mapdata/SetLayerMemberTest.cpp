@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -16,24 +17,6 @@
 #include "platform/Files.h"
 
 namespace {
-
-// What a save must write whatever way it takes: the whole table parsed, the member set (a later
-// repeat of the name dropped) and the whole table written again.
-std::string whole_rewrite(const std::string& text, const std::string& name, const json::Value& record) {
-    json::Value table = json::parse(text, "text");
-    table.set(name, record);
-    json::Object& members = table.as_object();
-    bool seen = false;
-    for (auto it = members.begin(); it != members.end();) {
-        if (it->first == name && seen) {
-            it = members.erase(it);
-            continue;
-        }
-        seen = seen || it->first == name;
-        ++it;
-    }
-    return json::dump_indented(table);
-}
 
 json::Value line_record(double x0, double y0, double x1, double y1) {
     return json::Object{{"geometry", json::Array{json::Object{
@@ -57,6 +40,10 @@ json::Value sample_layer() {
         {"Zeměpis 🌍", line_record(-1e-05, 1e+16, 0.1, 2.0)},
         {"plain", 7},
         {"Labe", line_record(15.5, 50.0, 16.0, 50.5)},
+        // Numbers the writer writes in each of its forms, which the layout check must take as its own.
+        {"čísla", json::Array{0.0001, 1e-05, 1234567890123456.0, 0.30000000000000004, -0.0, 1e22,
+                              1.7976931348623157e308, 123456.789, 100.0, 0, -7,
+                              json::BigInt{"123456789012345678901234567890"}}},
     };
 }
 
@@ -70,26 +57,39 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<EditCase> layout_cases() {
     const std::string sample = json::dump_indented(sample_layer());
-    // A file the loader would read with the name twice; the writer itself never makes one, but a
-    // file's text is whatever was on disk.
-    json::Value twice = sample_layer();
-    twice.as_object().push_back({"Vltava", line_record(1, 2, 3, 4)});
-    twice.as_object().push_back({"Ohře", line_record(5, 6, 7, 8)});
-    twice.as_object().push_back({"Vltava", 3});
-    const std::string repeated = json::dump_indented(twice);
     return {
         {"replace the first member", sample, "Vltava"},
         {"replace a middle member", sample, "Říp \"hora\""},
-        {"replace the last member", sample, "Labe"},
+        {"replace the last member", sample, "čísla"},
         {"replace a name beyond U+FFFF", sample, "Zeměpis 🌍"},
         {"replace a one-line member", sample, "plain"},
         {"add a new name", sample, "Nová řeka"},
         {"add a name that differs only in case", sample, "vltava"},
         {"add to an empty table", "{}", "Nová řeka"},
         {"add the empty name", sample, ""},
-        {"a repeated name keeps its first place, loses the rest", repeated, "Vltava"},
-        {"add to a table with repeats", repeated, "Morava"},
     };
+}
+
+// The record every case sets.
+json::Value new_record() { return line_record(12.5, 48.25, 13.0, 49.0); }
+
+std::vector<EditCase> other_layout_cases();
+
+// What a save must write whatever way it takes: what Python's json module makes of the file when it
+// reads it whole, sets the member and writes it whole again. One run of python3 for every case.
+std::string python_rewrite(const EditCase& c) {
+    static const auto* results = [] {
+        std::vector<EditCase> all = layout_cases();
+        for (EditCase& c : other_layout_cases()) all.push_back(std::move(c));
+        std::vector<MemberEdit> edits;
+        for (const EditCase& c : all) edits.push_back({c.text, c.name, json::dump_compact(new_record())});
+        const std::vector<std::string> dumps = python_set_members(edits);
+        auto* map = new std::map<std::pair<std::string, std::string>, std::string>;
+        for (std::size_t i = 0; i < all.size() && i < dumps.size(); ++i) (*map)[{all[i].text, all[i].name}] = dumps[i];
+        return map;
+    }();
+    const auto it = results->find({c.text, c.name});
+    return it == results->end() ? std::string("<no oracle result>") : it->second;
 }
 
 class SetLayerMemberInLayout : public ::testing::TestWithParam<EditCase> {};
@@ -97,9 +97,8 @@ class SetLayerMemberInLayout : public ::testing::TestWithParam<EditCase> {};
 TEST_P(SetLayerMemberInLayout, GivesTheWholeRewriteBytes) {
     const EditCase& c = GetParam();
     ASSERT_TRUE(has_indented_layout(c.text)) << "the case must exercise the copy of untouched members";
-    const json::Value record = line_record(12.5, 48.25, 13.0, 49.0);
-    const std::string got = set_layer_member(c.text, "layer.json", c.name, record);
-    EXPECT_EQ(got, whole_rewrite(c.text, c.name, record));
+    const std::string got = set_layer_member(c.text, "layer.json", c.name, new_record());
+    EXPECT_EQ(got, python_rewrite(c));
     EXPECT_TRUE(has_indented_layout(got));
 }
 
@@ -128,6 +127,13 @@ std::vector<EditCase> other_layout_cases() {
                 i += 2;
             }
     }
+    // A file the loader reads with a name twice; the writer itself never makes one, but a file's text
+    // is whatever was on disk.
+    json::Value twice = sample_layer();
+    twice.as_object().push_back({"Vltava", line_record(1, 2, 3, 4)});
+    twice.as_object().push_back({"Ohře", line_record(5, 6, 7, 8)});
+    twice.as_object().push_back({"Vltava", 3});
+    const std::string repeated = json::dump_indented(twice);
     return {
         {"one line", json::dump_compact(sample_layer()), "Vltava"},
         {"two spaces per level", two_spaces, "Vltava"},
@@ -145,6 +151,24 @@ std::vector<EditCase> other_layout_cases() {
         {"a container closed on its own line", replaced(sample, "\"notes\": []", "\"notes\": [\n        ]"),
          "Labe"},
         {"a blank line", replaced(sample, "\n    \"Labe\"", "\n\n    \"Labe\""), "Labe"},
+        // Numbers in another form than the writer's, which a whole rewrite changes.
+        {"a trailing zero", replaced(sample, "47.95", "47.950"), "Labe"},
+        {"an exponent in upper case", replaced(sample, "\"rank\": 2", "\"rank\": 1.4E1"), "Labe"},
+        {"an exponent where the writer writes it out", replaced(sample, "123456.789", "1.23456789e5"), "Labe"},
+        {"an exponent without its sign and zero", replaced(sample, "1e+22", "1e22"), "Labe"},
+        {"the integer minus zero", replaced(sample, "\"plain\": 7", "\"plain\": -0"), "Labe"},
+        {"more digits than the double holds", replaced(sample, "0.30000000000000004", "0.300000000000000044"),
+         "Labe"},
+        {"a whole float without its zero", replaced(sample, "100.0", "100.00"), "Labe"},
+        {"a short fraction written long", replaced(sample, "0.0001,", "0.00010,"), "Labe"},
+        // Names given twice, which the reader merges into one member.
+        {"a repeated name is set in its first place, the rest merged away", repeated, "Vltava"},
+        {"add to a table with a repeated name", repeated, "Morava"},
+        {"a name repeated inside a record",
+         replaced(sample, "\"notes\": [],", "\"notes\": 1,\n        \"notes\": [],"), "Labe"},
+        {"a name repeated inside a part",
+         replaced(sample, "\"source\": \"ne_10m\"", "\"source\": \"x\",\n                \"source\": \"ne_10m\""),
+         "Labe"},
     };
 }
 
@@ -153,9 +177,9 @@ class SetLayerMemberOtherLayout : public ::testing::TestWithParam<EditCase> {};
 TEST_P(SetLayerMemberOtherLayout, IsWrittenWholeInTheWritersLayout) {
     const EditCase& c = GetParam();
     EXPECT_FALSE(has_indented_layout(c.text));
-    const json::Value record = line_record(12.5, 48.25, 13.0, 49.0);
-    const std::string got = set_layer_member(c.text, "layer.json", c.name, record);
-    EXPECT_EQ(got, whole_rewrite(c.text, c.name, record));
+    const std::string got = set_layer_member(c.text, "layer.json", c.name, new_record());
+    EXPECT_EQ(got, python_rewrite(c));
+    EXPECT_TRUE(has_indented_layout(got)) << "a rewrite is in the writer's form, ready for the next splice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetLayerMemberOtherLayout, ::testing::ValuesIn(other_layout_cases()));
@@ -238,7 +262,7 @@ TEST(SetLayerMember, ScanInStepsAgreesWithOnePass) {
 // The pieces a save writes out must put together the text set_layer_member gives, and must not
 // copy the untouched members: they point into the text read.
 TEST(SetLayerMember, SplicedPiecesAreTheNewTextAndPointIntoTheOld) {
-    const json::Value record = line_record(12.5, 48.25, 13.0, 49.0);
+    const json::Value record = new_record();
     for (const EditCase& c : layout_cases()) {
         IndentedLayoutScan scan;
         scan.step(c.text, c.text.size());
@@ -253,7 +277,7 @@ TEST(SetLayerMember, SplicedPiecesAreTheNewTextAndPointIntoTheOld) {
             shares_the_text = shares_the_text ||
                               (piece.data() >= c.text.data() && piece.data() < c.text.data() + c.text.size());
         }
-        EXPECT_EQ(joined, whole_rewrite(c.text, c.name, record)) << c.what;
+        EXPECT_EQ(joined, python_rewrite(c)) << c.what;
         if (c.text != "{}") {
             EXPECT_TRUE(shares_the_text) << c.what;
         }
