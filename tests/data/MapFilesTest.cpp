@@ -351,4 +351,26 @@ TEST_F(MapNamesTest, CoarserLevelsHoldOnlyHighNames) {
     }
 }
 
+// A name is an answer the player types: a namesake is told apart only by a country of the map, never
+// by a number, and a capital is always written plain.
+TEST_F(MapNamesTest, QualifiersNameCountriesOfTheMapAndCapitalsArePlain) {
+    std::vector<std::string> faults;
+    auto check = [&](LayerKey key, const std::string& name) {
+        const std::size_t open = name.rfind(" (");
+        if (open == std::string::npos || !name.ends_with(")")) return;
+        const std::string qualifier = name.substr(open + 2, name.size() - open - 3);
+        if (!high_->polygons.contains(qualifier))
+            faults.push_back(std::string(layer_key_name(key)) + ": \"" + name + "\": \"" + qualifier +
+                             "\" is no country of the map");
+    };
+    for (const auto& [name, record] : high_->points) {
+        check(LayerKey::Points, name);
+        if (record.capital && name.find(" (") != std::string::npos)
+            faults.push_back("points: the capital \"" + name + "\" is qualified");
+    }
+    for (LayerKey key : {LayerKey::Lines, LayerKey::BluePolygons})
+        for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
+}
+
 }  // namespace

@@ -31,6 +31,9 @@ constexpr double kCoarseMatchGap = 3.0;
 // the Medium level (it switches to High from 120 on); half a pixel at 52.7, where the term creator
 // leaves Medium.
 constexpr double kMediumTolerance = 1 / 103.3;
+// A place keeps its name plain beside namesakes when its rank (population class: each step about
+// doubles the people) is this far above all of theirs: Los Angeles beside the Chilean town.
+constexpr int kClearlyAboveRank = 2;
 
 // Whitespace runs (the 1:110m names hold line breaks) become one space; the 1:110m abbreviation
 // "L. Erie" becomes "Lake Erie", as the other scales write it.
@@ -332,6 +335,8 @@ struct Place {
     std::string geonames_id;  // empty when the place has none
     Point at;
     int rank = 0;
+    int scalerank = 0;      // Natural Earth's importance for display: 0 the most important
+    double population = 0;  // POP_MAX, 0 when unknown
     bool capital = false;
 };
 
@@ -353,6 +358,8 @@ std::vector<Place> read_places(const std::vector<GeoFeature>& features) {
         p.wikidata = f.text_of("wikidataid");
         p.at = {round4(f.point->x), round4(f.point->y)};
         p.rank = static_cast<int>(f.number_of("RANK_MAX", 0));
+        p.scalerank = static_cast<int>(f.number_of("SCALERANK", 10));
+        p.population = f.number_of("POP_MAX", 0);
         bool national = f.text_of("FEATURECLA") == "Admin-0 capital";
         p.capital =
             national && (f.number_of("ADM0CAP", 0) == 1 || !marked_countries.contains(f.text_of("ADM0NAME")));
@@ -389,6 +396,30 @@ std::optional<std::size_t> find_place(const std::vector<Place>& high, const Plac
 void MapBuilder::build_cities(BuiltMaps& maps) {
     std::vector<Place> high = read_places(read_naturalearth("ne_10m_populated_places.json"));
 
+    // One capital per country, the one a Czech atlas shows.
+    std::map<std::string, std::string> capital_of;
+    const TsvTable capitals = read_table(sources_.data / "capitals.tsv", 2, 2);
+    for (const TsvTable::Row& row : capitals.rows) capital_of[row.fields[0]] = row.fields[1];
+    std::map<std::string, std::vector<std::size_t>> capitals_in;
+    for (std::size_t i = 0; i < high.size(); ++i) {
+        const std::optional<std::string> country = country_names_->name_for_alpha2(high[i].alpha2);
+        if (!country) continue;
+        if (const auto row = capital_of.find(*country); row != capital_of.end())
+            high[i].capital = high[i].source_name == row->second;
+        if (high[i].capital) capitals_in[*country].push_back(i);
+    }
+    for (const auto& [country, row_capital] : capital_of)
+        if (!capitals_in.contains(country))
+            report_.warn("capitals.tsv: no place \"" + row_capital + "\" in " + country);
+    for (auto& [country, seats] : capitals_in) {
+        if (seats.size() < 2) continue;
+        // Two marked seats and no row: the larger stays, and the table should say which is right.
+        std::stable_sort(seats.begin(), seats.end(), [&](std::size_t a, std::size_t b) { return high[a].rank > high[b].rank; });
+        for (std::size_t k = 1; k < seats.size(); ++k) high[seats[k]].capital = false;
+        report_.warn("capitals.tsv: " + country + " has " + std::to_string(seats.size()) +
+                     " marked capitals; kept " + high[seats[0]].source_name);
+    }
+
     // Base names: our table, else the Czech GeoNames name, else Natural Earth's.
     std::vector<Place> named;
     for (Place& p : high) {
@@ -424,25 +455,61 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
         std::erase_if(members, [&](std::size_t i) { return dropped[i]; });
     }
 
-    // Places that share a name are told apart by country, then by region, then by number.
-    std::set<std::string> taken;
-    for (const auto& [name, members] : by_name)
-        if (members.size() == 1) taken.insert(name);
-    for (const auto& [name, members] : by_name) {
-        if (members.size() == 1) continue;
-        std::vector<std::string> country(members.size());
-        std::map<std::string, int> per_country;
-        for (std::size_t k = 0; k < members.size(); ++k) {
-            const Place& p = high[members[k]];
-            std::optional<std::string> c = country_names_->name_for_alpha2(p.alpha2);
-            country[k] = c ? *c : locator_.nearest_country(p.at);
-            ++per_country[country[k]];
+    // Places that share a name: the best-known keeps the plain name, the others are told apart by
+    // their country's Czech name. A player types the name of the capital, or of the city the world
+    // knows, as it stands; a number or a region in English would be an answer nobody could guess.
+    for (auto& [name, members] : by_name) {
+        if (members.size() < 2) continue;
+        std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+            return std::tuple{high[a].capital, high[a].rank, -high[a].scalerank, high[a].population} >
+                   std::tuple{high[b].capital, high[b].rank, -high[b].scalerank, high[b].population};
+        });
+        // A record that repeats another's population under the same name is a copy of it, placed in
+        // the wrong state (or country) by the source: the one shown at fewer scales goes.
+        for (std::size_t a = 0; a < members.size(); ++a) {
+            for (std::size_t b = 0; b < members.size(); ++b) {
+                const Place &pa = high[members[a]], &pb = high[members[b]];
+                if (a == b || dropped[members[a]] || dropped[members[b]] || pa.population <= 0 ||
+                    pa.population != pb.population)
+                    continue;
+                const bool a_goes = std::tuple{pa.capital, -pa.scalerank, pa.rank, b} <
+                                    std::tuple{pb.capital, -pb.scalerank, pb.rank, a};
+                if (!a_goes) continue;
+                report_.warn("cities: \"" + name + "\" at " + std::to_string(pa.at.x) + " " +
+                             std::to_string(pa.at.y) + " repeats the population of another; left out");
+                dropped[members[a]] = true;
+            }
         }
+        std::erase_if(members, [&](std::size_t i) { return dropped[i]; });
+        if (members.size() < 2) continue;
+        const Place &first = high[members[0]], &second = high[members[1]];
+        // Clearly the best-known: a capital; or a population class two steps above the rest; or
+        // shown at more scales and at least twice as large (Barcelona beside the Venezuelan city,
+        // Birmingham in England beside the one in Alabama).
+        const bool plain = first.capital || first.rank >= second.rank + kClearlyAboveRank ||
+                           (first.scalerank < second.scalerank && first.population >= 2 * second.population);
+        std::set<std::string> countries;  // the countries a name of the group already stands for
         for (std::size_t k = 0; k < members.size(); ++k) {
             Place& p = high[members[k]];
-            std::string qualifier = country[k];
-            if (per_country[country[k]] > 1 && !p.admin1.empty()) qualifier += ", " + p.admin1;
-            p.name = unique_name(name + " (" + qualifier + ")", taken);
+            const std::optional<std::string> listed = country_names_->name_for_alpha2(p.alpha2);
+            const bool listed_on_map = listed && maps.levels[kHigh].polygons.contains(*listed);
+            const std::string country = listed_on_map ? *listed : locator_.nearest_country(p.at);
+            if (k == 0 && plain) {
+                countries.insert(country);
+                continue;
+            }
+            // A namesake whose record places it in one state while its point lies in another is a
+            // stray copy of the other; and without Czech names of regions, a second namesake in one
+            // country cannot be told apart truly: both go.
+            const std::optional<std::string> ground = locator_.country_at(p.at);
+            const bool stray = listed_on_map && ground && *ground != *listed;
+            if (stray || !countries.insert(country).second) {
+                report_.warn("cities: \"" + name + "\" in " + country +
+                             (stray ? " lies in " + *ground : " has a better-known namesake there") + "; left out");
+                dropped[members[k]] = true;
+                continue;
+            }
+            p.name = name + " (" + country + ")";
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <numeric>
 #include <unordered_map>
 
@@ -59,28 +60,32 @@ std::vector<ShapeTerm> assemble_terms(const std::vector<ShapeTerm>& pieces, doub
             g.box.add(piece.box);
         }
 
-        if (groups.size() == 1) {
-            groups.front().name = base;
-        } else {
-            std::vector<std::string> country(groups.size());
-            for (std::size_t i = 0; i < groups.size(); ++i) country[i] = where.main_country(groups[i].parts);
-            std::vector<std::size_t> by_extent(groups.size());
-            std::iota(by_extent.begin(), by_extent.end(), 0);
-            std::stable_sort(by_extent.begin(), by_extent.end(), [&](std::size_t a, std::size_t b) {
-                return extent(groups[a].box) > extent(groups[b].box);
-            });
-            std::map<std::string, int> seen;
-            for (std::size_t i : by_extent) {
-                int n = ++seen[country[i]];
-                std::string qualifier = country[i].empty() ? "?" : country[i];
-                if (n > 1) {
-                    qualifier += ", " + std::to_string(n);
-                    notes.push_back(base + ": several far apart in " + country[i]);
-                }
-                groups[i].name = base + " (" + qualifier + ")";
+        // The longest or largest keeps the plain name, as the best-known of the namesakes; the
+        // others are told apart by the country they mostly lie in. A second one in a country that
+        // a name of the group already stands for cannot be told apart truly and goes.
+        std::vector<std::size_t> by_extent(groups.size());
+        std::iota(by_extent.begin(), by_extent.end(), 0);
+        std::stable_sort(by_extent.begin(), by_extent.end(), [&](std::size_t a, std::size_t b) {
+            return extent(groups[a].box) > extent(groups[b].box);
+        });
+        std::vector<bool> kept(groups.size(), true);
+        std::set<std::string> countries;
+        for (std::size_t k = 0; k < by_extent.size(); ++k) {
+            ShapeTerm& g = groups[by_extent[k]];
+            const std::string country = groups.size() == 1 ? std::string() : where.main_country(g.parts);
+            if (k == 0) {
+                g.name = base;
+                countries.insert(country);
+            } else if (country.empty() || !countries.insert(country).second) {
+                kept[by_extent[k]] = false;
+                notes.push_back(base + ": another one in " + (country.empty() ? "no country" : country) +
+                                "; left out");
+            } else {
+                g.name = base + " (" + country + ")";
             }
         }
-        for (ShapeTerm& g : groups) terms.push_back(std::move(g));
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (kept[i]) terms.push_back(std::move(groups[i]));
     }
     return terms;
 }

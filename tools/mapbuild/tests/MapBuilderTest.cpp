@@ -125,19 +125,23 @@ class MapBuilderTest : public ::testing::Test {
             feature_collection(
                 place("Springfield", 2, 2, 8, "Populated place", 0, "XB", "North", -1, "Q1") + "," +
                 place("Capital City", 5, 5, 12, "Admin-0 capital", 1, "XB", "Centre", 1001, "Q2") + "," +
-                place("Springfield", 18, 18, 7, "Populated place", 0, "XB", "South", -1, "Q3") + "," +
+                place("Springfield", 18, 18, 9, "Populated place", 0, "XB", "South", -1, "Q3") + "," +
                 place("Springfield", 9, 9, 6, "Populated place", 0, "XE", "", -1, "Q4") + "," +
                 place("Town", 15, 3, 9, "Populated place", 0, "XB", "South", -1, "Q5") + "," +
-                place("Former Seat", 6, 6, 10, "Admin-0 capital", 0, "XB", "Centre", -1, "Q6")));
+                place("Former Seat", 6, 6, 10, "Admin-0 capital", 0, "XB", "Centre", -1, "Q6") + "," +
+                place("Town", 8.5, 9.5, 6, "Populated place", 0, "XE", "", -1, "Q7") + "," +
+                // Listed in the enclave, but its point lies in Bigland: a stray copy.
+                place("Springfield", 15, 15, 5, "Populated place", 0, "XE", "", -1, "Q8")));
         put("ne/ne_50m_populated_places.json",
             feature_collection(
-                place("Springfield", 18, 18, 7, "Populated place", 0, "XB", "South", -1, "Q3")));
+                place("Springfield", 18, 18, 9, "Populated place", 0, "XB", "South", -1, "Q3")));
         put("ne/ne_110m_populated_places.json", feature_collection(""));
 
         put("data/country_names.tsv", "# test\nOdd Bit\t=100\n");
         put("data/river_names.tsv", "Big River\tVelká řeka\nGrosser Fluss\tVelká řeka\nUnused\tNikde\n");
         put("data/lake_names.tsv", "Lake Big\tVelké jezero\n");
         put("data/city_names.tsv", "Town\tMěstečko\n");
+        put("data/capitals.tsv", "# none\n");
         put("data/learning_sets/Velkozemí.json",
             R"({"Continent": "Velkozemí", "items": {"polygons": ["Enkláva", "Velkozemí"], "lines": ["Velká řeka"],
                 "points": ["Hlavní Město"], "blue_polygons": []}})");
@@ -189,9 +193,11 @@ TEST_F(MapBuilderTest, JoinsRiverStretchesAndTellsApartNamesakes) {
     BuiltMaps maps = builder.build();
     const MapData &low = maps.levels[0], &medium = maps.levels[1], &high = maps.levels[2];
     // Longest first; the unnamed line is left out.
-    EXPECT_EQ(names(high.lines), (Names{"Velká řeka", "Twin (Velkozemí)", "Twin (Velkozemí, 2)"}));
+    // Of two far-apart namesakes in one country the longer keeps the name, the other goes.
+    EXPECT_EQ(names(high.lines), (Names{"Velká řeka", "Twin"}));
     EXPECT_EQ(high.lines.find("Velká řeka")->geometry.size(), 3u) << "two source names and the supplement";
-    EXPECT_EQ(high.lines.find("Twin (Velkozemí)")->geometry.at(0).points.front(), (Point{12, 1}));
+    EXPECT_EQ(high.lines.find("Twin")->geometry.at(0).points.front(), (Point{12, 1}));
+    EXPECT_TRUE(warned(builder.report(), "Twin: another one in Velkozemí; left out"));
     EXPECT_EQ(names(medium.lines), names(high.lines));
     // Medium thins High's lines: the same parts, from the same start to the same end, never more points.
     for (const auto& [name, record] : high.lines) {
@@ -227,18 +233,45 @@ TEST_F(MapBuilderTest, NamesTownsAndPicksTheCoarserSets) {
     BuiltMaps maps = builder.build();
     const MapData &low = maps.levels[0], &medium = maps.levels[1], &high = maps.levels[2];
     // Most prominent first. The capital takes its GeoNames name; the former seat keeps its class but
-    // is no capital; namesakes get their country, and within one country their region too.
-    EXPECT_EQ(names(high.points),
-              (Names{"Hlavní Město", "Former Seat", "Městečko", "Springfield (Velkozemí, North)",
-                     "Springfield (Velkozemí, South)", "Springfield (Enkláva)"}));
+    // is no capital. Of namesakes, one clearly larger than the rest keeps the plain name; the others
+    // get their country; a second one in a country already named, and a stray copy whose point lies
+    // in another country than its record says, are left out.
+    EXPECT_EQ(names(high.points), (Names{"Hlavní Město", "Former Seat", "Springfield (Velkozemí)", "Městečko",
+                                         "Springfield (Enkláva)", "Městečko (Enkláva)"}));
     const PointRecord* capital = high.points.find("Hlavní Město");
     ASSERT_NE(capital, nullptr);
     EXPECT_TRUE(capital->capital);
     EXPECT_EQ(capital->rank, 12);
     EXPECT_EQ(capital->geometry, (Point{5, 5}));
     EXPECT_FALSE(high.points.find("Former Seat")->capital);
-    EXPECT_EQ(names(medium.points), (Names{"Hlavní Město", "Springfield (Velkozemí, South)"}));
+    EXPECT_EQ(high.points.find("Springfield (Velkozemí)")->geometry, (Point{18, 18})) << "the larger one";
+    EXPECT_TRUE(warned(builder.report(), "\"Springfield\" in Enkláva lies in Velkozemí; left out"));
+    EXPECT_EQ(names(medium.points), (Names{"Hlavní Město", "Springfield (Velkozemí)"}));
     EXPECT_EQ(names(low.points), Names{"Hlavní Město"}) << "every capital, at every level";
+}
+
+TEST_F(MapBuilderTest, TheCapitalsTableNamesEachCountrysOneCapital) {
+    // The table moves Bigland's capital to the former seat; a row for a place that is not there says so.
+    put("data/capitals.tsv", "Velkozemí\tFormer Seat\nEnkláva\tNowhere Town\n");
+    MapBuilder builder(sources);
+    BuiltMaps maps = builder.build();
+    const MapData &low = maps.levels[0], &high = maps.levels[2];
+    EXPECT_TRUE(high.points.find("Former Seat")->capital);
+    EXPECT_FALSE(high.points.find("Hlavní Město")->capital);
+    EXPECT_EQ(names(low.points), Names{"Former Seat"});
+    EXPECT_TRUE(warned(builder.report(), "capitals.tsv: no place \"Nowhere Town\" in Enkláva"));
+}
+
+TEST_F(MapBuilderTest, OfTwoMarkedCapitalsWithoutARowTheLargerStays) {
+    put("ne/ne_10m_populated_places.json",
+        feature_collection(place("Capital City", 5, 5, 12, "Admin-0 capital", 1, "XB", "Centre", 1001, "Q2") + "," +
+                           place("Second Seat", 6, 6, 10, "Admin-0 capital", 1, "XB", "Centre", -1, "Q6")));
+    MapBuilder builder(sources);
+    BuiltMaps maps = builder.build();
+    const MapData& high = maps.levels[2];
+    EXPECT_TRUE(high.points.find("Hlavní Město")->capital);
+    EXPECT_FALSE(high.points.find("Second Seat")->capital);
+    EXPECT_TRUE(warned(builder.report(), "Velkozemí has 2 marked capitals; kept Capital City"));
 }
 
 TEST_F(MapBuilderTest, CatalogueListsHighInFileOrderAndSetsAreChecked) {

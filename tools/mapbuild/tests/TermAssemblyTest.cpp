@@ -55,22 +55,42 @@ TEST(AssembleTerms, JoinsNearbyPiecesOfOneNameAndKeepsPiecesOfOtherNamesApart) {
     EXPECT_TRUE(notes.empty());
 }
 
-TEST(AssembleTerms, QualifiesFarApartFeaturesOfOneNameByCountryThenByNumber) {
+TEST(AssembleTerms, TheLongestNamesakeKeepsThePlainNameTheOthersTheirCountry) {
     CountryLocator where = three_countries();
-    std::vector<std::string> notes;
-    std::vector<ShapeTerm> pieces = {
-        piece("San Juan", {{1, 1}, {2, 1}}),    // Westland, short
-        piece("San Juan", {{11, 1}, {19, 1}}),  // Eastland
-        piece("San Juan", {{1, 8}, {9, 8.5}}),  // Westland again, longer than the first
+    struct Case {
+        const char* what;
+        std::vector<ShapeTerm> pieces;
+        std::vector<std::string> names;  // in source order
+        std::size_t notes;
     };
-    std::vector<ShapeTerm> terms = assemble_terms(pieces, 0.5, where, notes);
-    ASSERT_EQ(terms.size(), 3u);
-    // The longer of the two in Westland keeps the plain qualifier.
-    EXPECT_EQ(terms[0].name, "San Juan (Westland, 2)");
-    EXPECT_EQ(terms[1].name, "San Juan (Eastland)");
-    EXPECT_EQ(terms[2].name, "San Juan (Westland)");
-    for (const ShapeTerm& t : terms) EXPECT_EQ(t.base, "San Juan");
-    EXPECT_EQ(notes.size(), 1u);
+    const Case cases[] = {
+        {"one in each country",
+         {piece("San Juan", {{1, 1}, {2, 1}}), piece("San Juan", {{11, 1}, {19, 1}})},
+         {"San Juan (Westland)", "San Juan"},
+         0},
+        {"a shorter one in the country of the longest goes",
+         {piece("San Juan", {{1, 1}, {2, 1}}), piece("San Juan", {{11, 1}, {19, 1}}),
+          piece("San Juan", {{11, 8}, {12, 8}})},
+         {"San Juan (Westland)", "San Juan"},
+         1},
+        {"of two lesser ones in one country, the longer stays",
+         {piece("Oka", {{1, 1}, {2, 1}}), piece("Oka", {{11, 1}, {19, 1}}), piece("Oka", {{1, 8}, {5, 8}})},
+         {"Oka", "Oka (Westland)"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> notes;
+        std::vector<ShapeTerm> terms = assemble_terms(c.pieces, 0.5, where, notes);
+        std::vector<std::string> names;
+        for (const ShapeTerm& t : terms) {
+            names.push_back(t.name);
+            EXPECT_EQ(t.base, c.pieces.front().base);
+            EXPECT_EQ(t.name.find_first_of("0123456789"), std::string::npos) << "no numbers: " << t.name;
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(notes.size(), c.notes);
+    }
 }
 
 TEST(UniqueName, NumbersRepeats) {
