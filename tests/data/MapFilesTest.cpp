@@ -21,6 +21,7 @@
 #include "mapdata/MapData.h"
 #include "mapdata/Utf8.h"
 #include "platform/Files.h"
+#include "platform/LowerCase.h"
 #include "platform/ResourcePath.h"
 
 namespace fs = std::filesystem;
@@ -369,6 +370,51 @@ TEST_F(MapNamesTest, QualifiersNameCountriesOfTheMapAndCapitalsArePlain) {
             faults.push_back("points: the capital \"" + name + "\" is qualified");
     }
     for (LayerKey key : {LayerKey::Lines, LayerKey::BluePolygons})
+        for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
+}
+
+// Every name is typed by the player in naming and test mode, compared after lower-casing: it must be
+// made of what a keyboard gives and lower-case to the same letters typed in lower case.
+TEST_F(MapNamesTest, EveryNameIsOneAPlayerCanType) {
+    struct Rule {
+        const char* what;
+        bool (*breaks)(const std::string& name);
+    };
+    static const Rule rules[] = {
+        {"holds a digit", [](const std::string& n) { return n.find_first_of("0123456789") != std::string::npos; }},
+        {"holds a double, leading or trailing space",
+         [](const std::string& n) {
+             return n.find("  ") != std::string::npos || n.starts_with(' ') || n.ends_with(' ');
+         }},
+        {"holds a curly quote or a modifier apostrophe",
+         [](const std::string& n) {
+             for (const char* q : {"\u2018", "\u2019", "\u201C", "\u201D", "\u02BC", "\u02BB", "`", "\u00B4"})
+                 if (n.find(q) != std::string::npos) return true;
+             return false;
+         }},
+        {"holds a character whose lower case is longer than itself",
+         [](const std::string& n) {
+             for (std::size_t i = 0; i < n.size();) {
+                 const std::size_t from = i;
+                 if (decode_utf8(n, i) == kInvalidUtf8) return true;
+                 const std::string lower = to_lower(std::string_view(n).substr(from, i - from));
+                 std::size_t characters = 0;
+                 for (std::size_t k = 0; k < lower.size(); ++characters)
+                     if (decode_utf8(lower, k) == kInvalidUtf8) return true;
+                 if (characters > 1) return true;
+             }
+             return false;
+         }},
+    };
+    std::vector<std::string> faults;
+    auto check = [&](LayerKey key, const std::string& name) {
+        for (const Rule& rule : rules)
+            if (rule.breaks(name))
+                faults.push_back(std::string(layer_key_name(key)) + ": \"" + name + "\" " + rule.what);
+    };
+    for (const auto& [name, record] : high_->points) check(LayerKey::Points, name);
+    for (LayerKey key : {LayerKey::Polygons, LayerKey::Lines, LayerKey::BluePolygons})
         for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
 }

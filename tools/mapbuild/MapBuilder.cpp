@@ -36,18 +36,33 @@ constexpr double kMediumTolerance = 1 / 103.3;
 constexpr int kClearlyAboveRank = 2;
 
 // Whitespace runs (the 1:110m names hold line breaks) become one space; the 1:110m abbreviation
-// "L. Erie" becomes "Lake Erie", as the other scales write it.
+// "L. Erie" becomes "Lake Erie", as the other scales write it. A name is an answer the player types:
+// the curly and modifier apostrophes of the sources (the Chinese "Š’-ťia-čuang", the Russian soft
+// sign) become the straight one a keyboard gives, and the Turkish dotted capital İ, which lower-cases
+// to two characters so that a typed "izmir" would never match, becomes I.
 std::string tidy_name(std::string_view raw) {
     std::string out;
     bool space = false;
-    for (char c : raw) {
+    for (std::size_t i = 0; i < raw.size();) {
+        const std::size_t from = i;
+        const char32_t c = decode_utf8(raw, i);
+        if (c == kInvalidUtf8) {  // kept as it is: the table checks report such names
+            out += raw[i++];
+            space = false;
+            continue;
+        }
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             space = !out.empty();
             continue;
         }
         if (space) out += ' ';
         space = false;
-        out += c;
+        if (c == U'\u2019' || c == U'\u2018' || c == U'\u02BC' || c == U'\u02BB' || c == U'`' || c == U'\u00B4')
+            out += '\'';
+        else if (c == U'\u0130')
+            out += 'I';
+        else
+            out.append(raw.substr(from, i - from));
     }
     if (out.starts_with("L. ")) out = "Lake " + out.substr(3);
     return out;
