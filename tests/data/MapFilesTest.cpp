@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,40 @@ TEST_F(MapNamesTest, EveryNameIsOneAPlayerCanType) {
     for (LayerKey key : {LayerKey::Polygons, LayerKey::Lines, LayerKey::BluePolygons})
         for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
+}
+
+// The rivers our course table names lie where its rows say: each row's stretch is a term of its Czech
+// name that passes both places the row gives.
+TEST_F(MapNamesTest, RiversOfTheCourseTableLieWhereTheTableSays) {
+    if (high_->lines.size() < 100) GTEST_SKIP() << "the small test world, not maps built from the sources";
+    const fs::path table = fs::path(GG_SOURCE_DIR) / "data" / "river_courses.tsv";
+    std::istringstream rows(read_file(table));
+    std::vector<std::string> faults;
+    std::size_t checked = 0;
+    for (std::string line; std::getline(rows, line);) {
+        if (line.empty() || line.starts_with('#')) continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        ASSERT_GE(fields.size(), 4u) << table << ": " << line;
+        const ShapeRecord* river = high_->lines.find(fields[1]);
+        if (!river) {
+            faults.push_back("\"" + fields[1] + "\" is no river of High");
+            continue;
+        }
+        ++checked;
+        for (std::size_t f : {2, 3}) {
+            Point place{};
+            std::istringstream(fields[f]) >> place.x >> place.y;
+            bool passes = false;
+            for (const ShapePart& part : river->geometry)
+                for (const Point& p : part.points)
+                    passes = passes || std::hypot(p.x - place.x, p.y - place.y) <= 0.011;
+            if (!passes) faults.push_back("\"" + fields[1] + "\" does not pass " + fields[f]);
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_TRUE(faults.empty()) << table << ":" << join(faults);
 }
 
 }  // namespace

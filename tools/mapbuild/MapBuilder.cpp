@@ -147,6 +147,7 @@ BuiltMaps MapBuilder::build() {
                            read_table(sources_.data / "country_names.tsv", 2, 2));
     geonames_ = MoCatalog::parse(read_file(sources_.geonames_mo), sources_.geonames_mo.string());
     river_names_ = ExonymTable(read_table(sources_.data / "river_names.tsv", 2, 3));
+    river_courses_ = RiverCourses(read_table(sources_.data / "river_courses.tsv", 4, 5));
     lake_names_ = ExonymTable(read_table(sources_.data / "lake_names.tsv", 2, 3));
     city_names_ = ExonymTable(read_table(sources_.data / "city_names.tsv", 2, 3));
 
@@ -162,6 +163,8 @@ BuiltMaps MapBuilder::build() {
     report_.table_names.emplace_back("river_names.tsv", river_names_.used());
     report_.table_names.emplace_back("lake_names.tsv", lake_names_.used());
     report_.table_names.emplace_back("city_names.tsv", city_names_.used());
+    for (const RiverCourses::Row& row : river_courses_.rows())
+        if (!row.used) report_.warn("river_courses.tsv: \"" + row.source + "\" → \"" + row.czech + "\" reached no line");
     for (const auto& [file, table] :
          {std::pair{"river_names.tsv", &river_names_}, std::pair{"lake_names.tsv", &lake_names_},
           std::pair{"city_names.tsv", &city_names_}}) {
@@ -256,6 +259,10 @@ std::vector<ShapeTerm> MapBuilder::water_pieces(const std::vector<std::string>& 
                         if (l.size() >= 2) piece.parts.push_back(std::move(l));
                     }
                 }
+            }
+            if (!lakes) {
+                // Stretches of rivers that the source joined under one name take their own names.
+                for (ShapeTerm& stretch : river_courses_.cut(name, piece.parts)) pieces.push_back(std::move(stretch));
             }
             if (piece.parts.empty()) continue;
             piece.box = bounds(piece.parts);

@@ -12,6 +12,7 @@
 #include "GeoJson.h"
 #include "MapSources.h"
 #include "MoCatalog.h"
+#include "RiverCourses.h"
 #include "ShapeTerm.h"
 
 // Makes the three detail levels, the catalogue and the sample sets from the sources.
@@ -46,5 +47,6 @@ class MapBuilder {
     std::optional<CountryNames> country_names_;
     MoCatalog geonames_;
     ExonymTable river_names_, lake_names_, city_names_;
+    RiverCourses river_courses_;
     CountryLocator locator_;
 };

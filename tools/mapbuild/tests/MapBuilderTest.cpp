@@ -142,6 +142,7 @@ class MapBuilderTest : public ::testing::Test {
         put("data/lake_names.tsv", "Lake Big\tVelké jezero\n");
         put("data/city_names.tsv", "Town\tMěstečko\n");
         put("data/capitals.tsv", "# none\n");
+        put("data/river_courses.tsv", "# none\n");
         put("data/learning_sets/Velkozemí.json",
             R"({"Continent": "Velkozemí", "items": {"polygons": ["Enkláva", "Velkozemí"], "lines": ["Velká řeka"],
                 "points": ["Hlavní Město"], "blue_polygons": []}})");
