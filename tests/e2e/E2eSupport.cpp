@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Surface.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,8 +103,28 @@ GameProcess::~GameProcess() {
 }
 
 bool GameProcess::wait_for_window(int seconds) {
-    return display_.run("timeout " + std::to_string(seconds) +
-                        " xdotool search --sync --onlyvisible --name '^Zem' >/dev/null 2>&1") == 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    if (display_.run("timeout " + std::to_string(seconds) +
+                     " xdotool search --sync --onlyvisible --name '^Zem' >/dev/null 2>&1") != 0)
+        return false;
+    // A mapped window may not show its first frame yet (on a busy machine the maps take a while to
+    // load): wait for the menu the game starts on, its first entry outlined on white, before a test
+    // looks at pixels or presses anything.
+    const fs::path png = dir_ / "wait_for_window.png";
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (display_.screenshot(png)) {
+            try {
+                const Surface s = Surface::load_png(png);
+                if (s.width() > 1500 && s.height() > 500 && s.get_pixel(0, 35) == Color{0, 0, 0} &&
+                    s.get_pixel(1500, 500) == Color{255, 255, 255})
+                    return true;
+            } catch (const std::exception&) {
+                // A screenshot taken while the window was changing; look again.
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
 }
 
 int GameProcess::wait_for_exit(int seconds) {

@@ -30,7 +30,7 @@ class GameProcess {
     // Starts the built game in `dir` on `display`; stdout and stderr go to dir/game.log.
     GameProcess(const VirtualDisplay& display, const std::filesystem::path& dir);
     ~GameProcess();
-    // Waits for the game's window to be mapped; false on time-out.
+    // Waits for the game's window to be mapped and to show the menu it starts on; false on time-out.
     bool wait_for_window(int seconds = 30);
     // Waits for the process to end; its exit status, or -1 on time-out or abnormal end.
     int wait_for_exit(int seconds = 20);
