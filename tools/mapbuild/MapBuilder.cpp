@@ -247,7 +247,8 @@ std::vector<ShapeTerm> MapBuilder::water_pieces(const std::vector<std::string>& 
         if (f == supplements_from) main_count = pieces.size();
         for (const GeoFeature& feature : read_naturalearth(files[f])) {
             std::string name = tidy_name(feature.text_of("name"));
-            if (name.empty()) continue;
+            // An unnamed line is kept only where the course table names it (the Tisa's upper course).
+            if (name.empty() && lakes) continue;
             ShapeTerm piece;
             if (lakes) {
                 for (const std::vector<Polygon>& polygon : feature.polygons)
@@ -262,9 +263,10 @@ std::vector<ShapeTerm> MapBuilder::water_pieces(const std::vector<std::string>& 
             }
             if (!lakes) {
                 // Stretches of rivers that the source joined under one name take their own names.
-                for (ShapeTerm& stretch : river_courses_.cut(name, piece.parts)) pieces.push_back(std::move(stretch));
+                for (ShapeTerm& stretch : river_courses_.cut(name.empty() ? RiverCourses::kUnnamed : name, piece.parts))
+                    pieces.push_back(std::move(stretch));
             }
-            if (piece.parts.empty()) continue;
+            if (piece.parts.empty() || name.empty()) continue;
             piece.box = bounds(piece.parts);
             std::optional<ExonymTable::Result> czech = table.lookup(name, piece.box.centre());
             if (czech && czech->drop) continue;

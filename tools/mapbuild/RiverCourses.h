@@ -22,6 +22,9 @@
 class RiverCourses {
  public:
     static constexpr double kCourseTolerance = 0.01;  // degrees, about a kilometre
+    // The source name a row gives for lines the source leaves unnamed, such as the stretches that
+    // continue a named river upstream.
+    static constexpr std::string_view kUnnamed = "(unnamed)";
 
     struct Row {
         std::string source, czech;

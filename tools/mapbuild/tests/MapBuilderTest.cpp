@@ -219,6 +219,26 @@ TEST_F(MapBuilderTest, JoinsRiverStretchesAndTellsApartNamesakes) {
     EXPECT_TRUE(warned(builder.report(), "river_names.tsv: \"Unused\" matched no feature"));
 }
 
+TEST_F(MapBuilderTest, TheCourseTableNamesStretchesAndUnnamedLines) {
+    // "Twin" at y 1 becomes two rivers and loses its middle; the unnamed line gets a name; the far
+    // "Twin" no row reaches keeps its own.
+    put("data/river_courses.tsv",
+        "Twin\tZápadní\t12 1\t14 1\nTwin\tVýchodní\t16 1\t18 1\n(unnamed)\tBezejmenná\t2 2\t3 3\n"
+        "Twin\tNikde\t40 40\t41 41\n");
+    put("ne/ne_10m_rivers_lake_centerlines.json",
+        feature_collection(line_feature("", "[[2,2],[2.5,2.5],[3,3]]") + "," +
+                           line_feature("Twin", "[[1,15],[3,15]]") + "," +
+                           line_feature("Twin", "[[12,1],[13,1],[14,1],[15,1],[16,1],[17,1],[18,1]]")));
+    MapBuilder builder(sources);
+    BuiltMaps maps = builder.build();
+    const MapData& high = maps.levels[2];
+    EXPECT_EQ(names(high.lines), (Names{"Velká řeka", "Twin", "Západní", "Východní", "Bezejmenná"})) << "longest first";
+    EXPECT_EQ(high.lines.find("Západní")->geometry.at(0).points, (Polygon{{12, 1}, {13, 1}, {14, 1}}));
+    EXPECT_EQ(high.lines.find("Východní")->geometry.at(0).points, (Polygon{{16, 1}, {17, 1}, {18, 1}}));
+    EXPECT_EQ(high.lines.find("Twin")->geometry.at(0).points, (Polygon{{1, 15}, {3, 15}}));
+    EXPECT_TRUE(warned(builder.report(), "river_courses.tsv: \"Twin\" → \"Nikde\" reached no line"));
+}
+
 TEST_F(MapBuilderTest, KeepsOneOutlineOfALakeBothSourcesHold) {
     MapBuilder builder(sources);
     BuiltMaps maps = builder.build();
