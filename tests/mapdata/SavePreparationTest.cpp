@@ -96,7 +96,9 @@ TEST(SavePreparation, AFileReplacedWhileBeingReadIsNeverOfferedTorn) {
     write_file_atomic(path, second);
     prepare(preparation, 1000);
     const SavePreparation::Prepared* p = preparation.find(path, file_identity(path));
-    if (p) EXPECT_EQ(p->text, second) << "only the file the name now names may be offered";
+    if (p) {
+        EXPECT_EQ(p->text, second) << "only the file the name now names may be offered";
+    }
     // Whether or not it was offered, the old file's text must not be (the old identity is gone).
     preparation.forget(path);
     prepare(preparation, 1000);

@@ -866,7 +866,7 @@ TEST_F(CreatorTest, NamesThatLookOddButAreOneFileNameAreSaved) {
 
 TEST_F(CreatorTest, SaveIntoAMissingFolderCreatesIt) {
     // The quiz-set folder alone, then the whole map folder (the last case: the catalogue goes too).
-    for (const fs::path missing : {sets_dir(), root / "maps"}) {
+    for (const fs::path& missing : {sets_dir(), root / "maps"}) {
         SCOPED_TRACE(missing.string());
         creator_.reset();
         arrive();
