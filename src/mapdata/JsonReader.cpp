@@ -29,7 +29,7 @@ std::string_view raw_token(od::document& d) {
 // the layer reader read it. Done once an object is read, out of line: the reader recurses once per
 // level of nesting, and its frames must stay small.
 [[gnu::noinline]] void merge_repeated_names(Object& members) {
-    constexpr std::size_t kIndexFrom = 16;  // records and parts are searched in place
+    constexpr std::size_t kIndexFrom = 16;                    // records and parts are searched in place
     std::unordered_map<std::string_view, std::size_t> index;  // views the names, which stay put below
     std::vector<bool> merged_away(members.size(), false);
     bool any = false;

@@ -14,7 +14,8 @@ inline constexpr std::size_t kMaxDepth = 1024;
 
 // Reads one JSON text into a Value, keeping member order and the integer / float distinction as
 // written. A member name given twice in one object (at any depth) is read as Python's json module
-// reads it: one member, in the first one's place, with the later value. `source_name` (usually the file path) goes into error messages.
+// reads it: one member, in the first one's place, with the later value. `source_name` (usually the
+// file path) goes into error messages.
 // Throws DataError naming the source, the line, column and byte, and the fault. Rejected where
 // Python's json module would be lenient: NaN and Infinity, numbers beyond the double range (1e400),
 // lone surrogate escapes, nesting deeper than kMaxDepth. A leading UTF-8 byte-order mark is skipped.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <unordered_set>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "mapdata/DataError.h"
@@ -149,7 +149,7 @@ bool all_spaces(std::string_view s) {
 struct Open {
     bool object;
     std::size_t items = 0;
-    bool last_comma = false;  // whether the last item so far ended with ","
+    bool last_comma = false;    // whether the last item so far ended with ","
     std::size_t keys_from = 0;  // where its names begin in State::keys (objects below the table)
 };
 
@@ -178,7 +178,7 @@ std::string whole_way(std::string_view text, std::string_view source_name, const
 struct IndentedLayoutScan::State {
     std::vector<Open> open{{true}};
     std::unordered_set<std::string_view> table_keys;  // the table's own names
-    std::vector<std::string_view> keys;                // the names of the open objects below it
+    std::vector<std::string_view> keys;               // the names of the open objects below it
 
     // False when the innermost object already has `key`.
     bool new_key(std::string_view key) {

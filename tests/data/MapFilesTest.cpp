@@ -383,7 +383,8 @@ TEST_F(MapNamesTest, EveryNameIsOneAPlayerCanType) {
         bool (*breaks)(const std::string& name);
     };
     static const Rule rules[] = {
-        {"holds a digit", [](const std::string& n) { return n.find_first_of("0123456789") != std::string::npos; }},
+        {"holds a digit",
+         [](const std::string& n) { return n.find_first_of("0123456789") != std::string::npos; }},
         {"holds a double, leading or trailing space",
          [](const std::string& n) {
              return n.find("  ") != std::string::npos || n.starts_with(' ') || n.ends_with(' ');

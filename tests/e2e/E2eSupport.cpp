@@ -1,7 +1,6 @@
 #include "E2eSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,8 +141,9 @@ std::string GameProcess::log() const {
 }
 
 ScratchGameDir::ScratchGameDir() {
-    dir_ = fs::temp_directory_path() / ("gg_e2e_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    dir_ = fs::temp_directory_path() /
+           ("gg_e2e_" + std::to_string(::getpid()) + "_" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir_);
     fs::copy(fs::path(GG_FIXTURES_DIR) / "maps", dir_ / "maps", fs::copy_options::recursive);
 }

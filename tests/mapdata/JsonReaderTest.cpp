@@ -21,7 +21,8 @@ std::vector<std::string> member_names(const json::Value& v) {
 }
 
 TEST(JsonRead, KeepsMemberOrderAndMergesRepeatedNames) {
-    json::Value v = json::parse(R"({"b": 1, "a": {"z": [], "y": null, "z": {"w": 1, "w": 2}}, "b": "second"})", "t");
+    json::Value v =
+        json::parse(R"({"b": 1, "a": {"z": [], "y": null, "z": {"w": 1, "w": 2}}, "b": "second"})", "t");
     ASSERT_TRUE(v.is_object());
     // A repeated name is one member in the first one's place with the later value, at every depth.
     EXPECT_EQ(member_names(v), (std::vector<std::string>{"b", "a"}));

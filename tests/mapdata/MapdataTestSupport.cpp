@@ -73,7 +73,8 @@ std::string python_dumps(const std::string& json_text, bool indented) {
 namespace {
 
 // Runs the oracle in `mode` on the frames; one result per `results` frames expected.
-std::vector<std::string> run_oracle(const char* mode, const std::vector<std::string>& frames, std::size_t results) {
+std::vector<std::string> run_oracle(const char* mode, const std::vector<std::string>& frames,
+                                    std::size_t results) {
     ScratchDir dir;
     fs::path script = dir.path() / "oracle.py";
     fs::path input = dir.path() / "input";

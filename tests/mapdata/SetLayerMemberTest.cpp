@@ -85,7 +85,8 @@ std::string python_rewrite(const EditCase& c) {
         for (const EditCase& c : all) edits.push_back({c.text, c.name, json::dump_compact(new_record())});
         const std::vector<std::string> dumps = python_set_members(edits);
         auto* map = new std::map<std::pair<std::string, std::string>, std::string>;
-        for (std::size_t i = 0; i < all.size() && i < dumps.size(); ++i) (*map)[{all[i].text, all[i].name}] = dumps[i];
+        for (std::size_t i = 0; i < all.size() && i < dumps.size(); ++i)
+            (*map)[{all[i].text, all[i].name}] = dumps[i];
         return map;
     }();
     const auto it = results->find({c.text, c.name});
@@ -154,7 +155,8 @@ std::vector<EditCase> other_layout_cases() {
         // Numbers in another form than the writer's, which a whole rewrite changes.
         {"a trailing zero", replaced(sample, "47.95", "47.950"), "Labe"},
         {"an exponent in upper case", replaced(sample, "\"rank\": 2", "\"rank\": 1.4E1"), "Labe"},
-        {"an exponent where the writer writes it out", replaced(sample, "123456.789", "1.23456789e5"), "Labe"},
+        {"an exponent where the writer writes it out", replaced(sample, "123456.789", "1.23456789e5"),
+         "Labe"},
         {"an exponent without its sign and zero", replaced(sample, "1e+22", "1e22"), "Labe"},
         {"the integer minus zero", replaced(sample, "\"plain\": 7", "\"plain\": -0"), "Labe"},
         {"more digits than the double holds", replaced(sample, "0.30000000000000004", "0.300000000000000044"),
@@ -167,7 +169,8 @@ std::vector<EditCase> other_layout_cases() {
         {"a name repeated inside a record",
          replaced(sample, "\"notes\": [],", "\"notes\": 1,\n        \"notes\": [],"), "Labe"},
         {"a name repeated inside a part",
-         replaced(sample, "\"source\": \"ne_10m\"", "\"source\": \"x\",\n                \"source\": \"ne_10m\""),
+         replaced(sample, "\"source\": \"ne_10m\"",
+                  "\"source\": \"x\",\n                \"source\": \"ne_10m\""),
          "Labe"},
     };
 }

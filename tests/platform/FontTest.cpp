@@ -44,7 +44,8 @@ TEST(Font, TestsSeeOnlyTheFontsTheSetUpInstalls) {
     EXPECT_EQ(Font::find_file("monospace").filename(), "DejaVuSansMono.ttf");
     // A family the machine may have but the set-up does not install falls back to those fonts.
     const std::string other = Font::find_file("Noto Sans Mono").string();
-    EXPECT_TRUE(other.find("/dejavu/") != std::string::npos || other.find("/liberation2/") != std::string::npos)
+    EXPECT_TRUE(other.find("/dejavu/") != std::string::npos ||
+                other.find("/liberation2/") != std::string::npos)
         << other;
 }
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-
-#include "ScreenTestSupport.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "app/GameScreens.h"
 #include "mapdata/DataError.h"
 #include "mapdata/LearningSet.h"
@@ -72,7 +71,6 @@ Color text_colour(const RecordingCanvas::Call& blit) {
 // A scratch resource root with a catalogue and a quiz-set folder, and everything a screen needs.
 class CreatorTest : public SdlTestSuite {
  protected:
-
     void SetUp() override {
         root = fresh_test_dir("gg_creator_");
         fs::create_directories(sets_dir());
@@ -877,7 +875,8 @@ TEST_F(CreatorTest, SaveIntoAMissingFolderCreatesIt) {
         point_at(kSave.x + 1, kSave.y + 1);
         input.left = true;
         EXPECT_FALSE(frame().keep_going);
-        EXPECT_EQ(read_learning_set(sets_dir() / "Sada.json").items.names(LayerKey::Points), (Names{"Praha"}));
+        EXPECT_EQ(read_learning_set(sets_dir() / "Sada.json").items.names(LayerKey::Points),
+                  (Names{"Praha"}));
     }
 }
 

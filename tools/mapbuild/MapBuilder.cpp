@@ -57,7 +57,8 @@ std::string tidy_name(std::string_view raw) {
         }
         if (space) out += ' ';
         space = false;
-        if (c == U'\u2019' || c == U'\u2018' || c == U'\u02BC' || c == U'\u02BB' || c == U'`' || c == U'\u00B4')
+        if (c == U'\u2019' || c == U'\u2018' || c == U'\u02BC' || c == U'\u02BB' || c == U'`' ||
+            c == U'\u00B4')
             out += '\'';
         else if (c == U'\u0130')
             out += 'I';
@@ -164,7 +165,8 @@ BuiltMaps MapBuilder::build() {
     report_.table_names.emplace_back("lake_names.tsv", lake_names_.used());
     report_.table_names.emplace_back("city_names.tsv", city_names_.used());
     for (const RiverCourses::Row& row : river_courses_.rows())
-        if (!row.used) report_.warn("river_courses.tsv: \"" + row.source + "\" → \"" + row.czech + "\" reached no line");
+        if (!row.used)
+            report_.warn("river_courses.tsv: \"" + row.source + "\" → \"" + row.czech + "\" reached no line");
     for (const auto& [file, table] :
          {std::pair{"river_names.tsv", &river_names_}, std::pair{"lake_names.tsv", &lake_names_},
           std::pair{"city_names.tsv", &city_names_}}) {
@@ -263,7 +265,8 @@ std::vector<ShapeTerm> MapBuilder::water_pieces(const std::vector<std::string>& 
             }
             if (!lakes) {
                 // Stretches of rivers that the source joined under one name take their own names.
-                for (ShapeTerm& stretch : river_courses_.cut(name.empty() ? RiverCourses::kUnnamed : name, piece.parts))
+                for (ShapeTerm& stretch :
+                     river_courses_.cut(name.empty() ? RiverCourses::kUnnamed : name, piece.parts))
                     pieces.push_back(std::move(stretch));
             }
             if (piece.parts.empty() || name.empty()) continue;
@@ -438,7 +441,8 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
     for (auto& [country, seats] : capitals_in) {
         if (seats.size() < 2) continue;
         // Two marked seats and no row: the larger stays, and the table should say which is right.
-        std::stable_sort(seats.begin(), seats.end(), [&](std::size_t a, std::size_t b) { return high[a].rank > high[b].rank; });
+        std::stable_sort(seats.begin(), seats.end(),
+                         [&](std::size_t a, std::size_t b) { return high[a].rank > high[b].rank; });
         for (std::size_t k = 1; k < seats.size(); ++k) high[seats[k]].capital = false;
         report_.warn("capitals.tsv: " + country + " has " + std::to_string(seats.size()) +
                      " marked capitals; kept " + high[seats[0]].source_name);
@@ -529,7 +533,8 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
             const bool stray = listed_on_map && ground && *ground != *listed;
             if (stray || !countries.insert(country).second) {
                 report_.warn("cities: \"" + name + "\" in " + country +
-                             (stray ? " lies in " + *ground : " has a better-known namesake there") + "; left out");
+                             (stray ? " lies in " + *ground : " has a better-known namesake there") +
+                             "; left out");
                 dropped[members[k]] = true;
                 continue;
             }

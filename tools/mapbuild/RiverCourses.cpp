@@ -35,7 +35,8 @@ RiverCourses::RiverCourses(const TsvTable& table) {
     for (const TsvTable::Row& r : table.rows) {
         Row row;
         if (r.fields.size() < 4 || r.fields[1].empty() || r.fields[1] == "-")
-            throw DataError(table.where(r, "expected: source name <tab> Czech name <tab> lon lat <tab> lon lat"));
+            throw DataError(
+                table.where(r, "expected: source name <tab> Czech name <tab> lon lat <tab> lon lat"));
         row.source = r.fields[0];
         row.czech = r.fields[1];
         if (!read_point(r.fields[2], row.from) || !read_point(r.fields[3], row.to))

@@ -232,7 +232,8 @@ TEST_F(MapBuilderTest, TheCourseTableNamesStretchesAndUnnamedLines) {
     MapBuilder builder(sources);
     BuiltMaps maps = builder.build();
     const MapData& high = maps.levels[2];
-    EXPECT_EQ(names(high.lines), (Names{"Velká řeka", "Twin", "Západní", "Východní", "Bezejmenná"})) << "longest first";
+    EXPECT_EQ(names(high.lines), (Names{"Velká řeka", "Twin", "Západní", "Východní", "Bezejmenná"}))
+        << "longest first";
     EXPECT_EQ(high.lines.find("Západní")->geometry.at(0).points, (Polygon{{12, 1}, {13, 1}, {14, 1}}));
     EXPECT_EQ(high.lines.find("Východní")->geometry.at(0).points, (Polygon{{16, 1}, {17, 1}, {18, 1}}));
     EXPECT_EQ(high.lines.find("Twin")->geometry.at(0).points, (Polygon{{1, 15}, {3, 15}}));
@@ -285,7 +286,8 @@ TEST_F(MapBuilderTest, TheCapitalsTableNamesEachCountrysOneCapital) {
 
 TEST_F(MapBuilderTest, OfTwoMarkedCapitalsWithoutARowTheLargerStays) {
     put("ne/ne_10m_populated_places.json",
-        feature_collection(place("Capital City", 5, 5, 12, "Admin-0 capital", 1, "XB", "Centre", 1001, "Q2") + "," +
+        feature_collection(place("Capital City", 5, 5, 12, "Admin-0 capital", 1, "XB", "Centre", 1001, "Q2") +
+                           "," +
                            place("Second Seat", 6, 6, 10, "Admin-0 capital", 1, "XB", "Centre", -1, "Q6")));
     MapBuilder builder(sources);
     BuiltMaps maps = builder.build();

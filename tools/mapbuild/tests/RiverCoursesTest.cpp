@@ -5,7 +5,9 @@
 
 namespace {
 
-RiverCourses courses(const std::string& text) { return RiverCourses(TsvTable::parse(text, "courses.tsv", 4, 5)); }
+RiverCourses courses(const std::string& text) {
+    return RiverCourses(TsvTable::parse(text, "courses.tsv", 4, 5));
+}
 
 // A source line from (0,0) east to (10,0): two rivers joined end to end, with a stretch between
 // them that no row names.
@@ -40,11 +42,7 @@ TEST(RiverCourses, CutsTheStretchesItsRowsReachAndDropsTheRestOfThatLine) {
          "Joined",
          {},
          2},
-        {"rows of another source name do not apply",
-         "Other\tHorní\t0 0\t3 0\n",
-         "Joined",
-         {},
-         2},
+        {"rows of another source name do not apply", "Other\tHorní\t0 0\t3 0\n", "Joined", {}, 2},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,7 +64,8 @@ TEST(RiverCourses, CutsTheStretchesItsRowsReachAndDropsTheRestOfThatLine) {
 }
 
 TEST(RiverCourses, MalformedRowsNameTheLine) {
-    for (const std::string text : {"A\tB\t1 2\t3\n", "A\tB\t1 2\tx y\n", "A\t-\t1 2\t3 4\n", "A\tB\t1 2 3\t3 4\n"}) {
+    for (const std::string text :
+         {"A\tB\t1 2\t3\n", "A\tB\t1 2\tx y\n", "A\t-\t1 2\t3 4\n", "A\tB\t1 2 3\t3 4\n"}) {
         try {
             courses("# comment\n" + text);
             ADD_FAILURE() << "accepted: " << text;
