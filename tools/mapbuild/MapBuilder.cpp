@@ -358,7 +358,7 @@ namespace {
 struct Place {
     std::string source_name;  // Natural Earth's NAME
     std::string name;         // Czech base name, then the term name
-    std::string alpha2, admin1, wikidata;
+    std::string alpha2, wikidata;
     std::string geonames_id;  // empty when the place has none
     Point at;
     int rank = 0;
@@ -381,7 +381,6 @@ std::vector<Place> read_places(const std::vector<GeoFeature>& features) {
         p.source_name = tidy_name(f.text_of("NAME"));
         if (p.source_name.empty()) continue;
         p.alpha2 = f.text_of("ISO_A2");
-        p.admin1 = tidy_name(f.text_of("ADM1NAME"));
         p.wikidata = f.text_of("wikidataid");
         p.at = {round4(f.point->x), round4(f.point->y)};
         p.rank = static_cast<int>(f.number_of("RANK_MAX", 0));
