@@ -375,6 +375,43 @@ TEST_F(MapNamesTest, QualifiersNameCountriesOfTheMapAndCapitalsArePlain) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
 }
 
+// The seats of the Czech regions, as our table lists them, are towns in Czechia under their plain
+// Czech names, and the Medium level already shows them at the same point.
+TEST_F(MapNamesTest, CzechRegionalCapitalsArePlainPointsOfHighAndMedium) {
+    if (high_->lines.size() < 100) GTEST_SKIP() << "the small test world, not maps built from the sources";
+    const fs::path table = fs::path(GG_SOURCE_DIR) / "data" / "czech_regional_capitals.tsv";
+    const ShapeRecord* czechia = high_->polygons.find("Česko");
+    ASSERT_NE(czechia, nullptr) << "no Česko on the map";
+    auto in_czechia = [&](Point p) {
+        for (const ShapePart& part : czechia->geometry)
+            if (p.x >= part.bbox[0] && p.y >= part.bbox[1] && p.x <= part.bbox[2] && p.y <= part.bbox[3])
+                return true;
+        return false;
+    };
+    const MapData medium = load_data(maps_root(), kLevelFolders[1]);
+    std::istringstream rows(read_file(table));
+    std::vector<std::string> faults;
+    std::size_t checked = 0;
+    for (std::string line; std::getline(rows, line);) {
+        if (line.empty() || line.starts_with('#')) continue;
+        const std::string name = line.substr(0, line.find('\t'));
+        ++checked;
+        const PointRecord* high_town = high_->points.find(name);
+        if (!high_town) {
+            faults.push_back("\"" + name + "\" is no point of High");
+            continue;
+        }
+        if (!in_czechia(high_town->geometry)) faults.push_back("\"" + name + "\" lies outside Česko");
+        const PointRecord* medium_town = medium.points.find(name);
+        if (!medium_town)
+            faults.push_back("\"" + name + "\" is not on the Medium level");
+        else if (!(medium_town->geometry == high_town->geometry))
+            faults.push_back("\"" + name + "\" lies elsewhere on the Medium level than on High");
+    }
+    EXPECT_GT(checked, 0u) << table << " lists no town";
+    EXPECT_TRUE(faults.empty()) << table << ":" << join(faults);
+}
+
 // Every name is typed by the player in naming and test mode, compared after lower-casing: it must be
 // made of what a keyboard gives and lower-case to the same letters typed in lower case.
 TEST_F(MapNamesTest, EveryNameIsOneAPlayerCanType) {
@@ -419,6 +456,55 @@ TEST_F(MapNamesTest, EveryNameIsOneAPlayerCanType) {
     for (LayerKey key : {LayerKey::Polygons, LayerKey::Lines, LayerKey::BluePolygons})
         for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
+}
+
+// A name is the one a Czech atlas prints: "Lake X", "X Reservoir" or "Ozero X" is an answer no Czech
+// player would give. The generic words are matched as whole words in any case, since the sources write
+// them either way ("Seletskoe ozero") and no Czech name holds one of them. Names that keep such a word
+// because a Czech atlas prints them so (Salt Lake City, Lago Maggiore) stand in one table.
+TEST_F(MapNamesTest, NoNameHoldsAForeignGenericWordUnlessTheAtlasPrintsItSo) {
+    static const std::set<std::string> generic_words = {
+        // English
+        "lake", "lakes", "river", "reservoir", "res.", "bay", "channel", "canal", "fork", "branch", "outlet",
+        "dam", "mts.", "is.",
+        // French, Spanish, Italian, Portuguese
+        "lac", "lacs", "réservoir", "étang", "etang", "lago", "lagoa", "laguna", "represa", "repressa",
+        "embalse", "presa", "barragem",
+        // Russian, Polish, Romanian, Greek, Hungarian in English letters
+        "ozero", "ozera", "vodokhranilishche", "vdkhr.", "protoka", "liman", "jezioro", "lacul", "bratul",
+        "limni", "csatorna", "kanal",
+        // Chinese, Turkish, Kazakh, Mongolian
+        "shuiku", "baraji", "gölü", "golu", "köli", "nuur"};
+    const fs::path table = fs::path(GG_SOURCE_DIR) / "data" / "kept_generic_names.tsv";
+    std::set<std::pair<std::string, std::string>> kept;  // layer key, name
+    std::istringstream rows(read_file(table));
+    for (std::string line; std::getline(rows, line);) {
+        if (line.empty() || line.starts_with('#')) continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << table << ": " << line;
+        kept.emplace(line.substr(0, tab), line.substr(tab + 1));
+    }
+
+    std::vector<std::string> faults;
+    auto check = [&](LayerKey key, const std::string& name) {
+        const std::string layer(layer_key_name(key));
+        if (kept.contains({layer, name})) return;
+        const std::string lower = to_lower(name);
+        for (std::size_t from = 0; from < lower.size();) {
+            const std::size_t end = std::min(lower.find_first_of(" -(),/", from), lower.size());
+            const std::string word = lower.substr(from, end - from);
+            if (generic_words.contains(word)) {
+                faults.push_back(layer + ": \"" + name + "\" holds \"" + word + "\"");
+                break;
+            }
+            from = end + 1;
+        }
+    };
+    for (const auto& [name, record] : high_->points) check(LayerKey::Points, name);
+    for (LayerKey key : {LayerKey::Polygons, LayerKey::Lines, LayerKey::BluePolygons})
+        for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults (" << table.filename().string()
+                                << " lists the names a Czech atlas prints so)" << join(faults, 100);
 }
 
 // The rivers our course table names lie where its rows say: each row's stretch is a term of its Czech

@@ -11,7 +11,9 @@
 #include "PlanarMath.h"
 #include "TermAssembly.h"
 #include "TopoJson.h"
+#include "Transcription.h"
 #include "TsvTable.h"
+#include "WaterNames.h"
 #include "mapdata/DataError.h"
 #include "mapdata/Utf8.h"
 #include "platform/Files.h"
@@ -273,7 +275,12 @@ std::vector<ShapeTerm> MapBuilder::water_pieces(const std::vector<std::string>& 
             piece.box = bounds(piece.parts);
             std::optional<ExonymTable::Result> czech = table.lookup(name, piece.box.centre());
             if (czech && czech->drop) continue;
-            piece.base = czech ? czech->name : name;
+            // Where the table is silent, the name a Czech atlas would print, or none.
+            const std::optional<std::string> ruled = czech   ? std::nullopt
+                                                     : lakes ? czech_lake_name(name)
+                                                             : czech_river_name(name);
+            if (!czech && !ruled) continue;
+            piece.base = czech ? czech->name : *ruled;
             if (lakes && f >= supplements_from) {
                 // The European supplement repeats some lakes of the main file; keep the main outline.
                 bool repeat = false;
@@ -357,6 +364,7 @@ namespace {
 
 struct Place {
     std::string source_name;  // Natural Earth's NAME
+    std::string russian;      // Natural Earth's NAME_RU, in Cyrillic
     std::string name;         // Czech base name, then the term name
     std::string alpha2, wikidata;
     std::string geonames_id;  // empty when the place has none
@@ -380,6 +388,7 @@ std::vector<Place> read_places(const std::vector<GeoFeature>& features) {
         Place p;
         p.source_name = tidy_name(f.text_of("NAME"));
         if (p.source_name.empty()) continue;
+        p.russian = f.text_of("NAME_RU");
         p.alpha2 = f.text_of("ISO_A2");
         p.wikidata = f.text_of("wikidataid");
         p.at = {round4(f.point->x), round4(f.point->y)};
@@ -447,14 +456,49 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
                      " marked capitals; kept " + high[seats[0]].source_name);
     }
 
-    // Base names: our table, else the Czech GeoNames name, else Natural Earth's.
+    // Base names: our table of exonyms and fixes; else the Czech transcription, for the places of the
+    // languages a Czech atlas transcribes (Russian, Ukrainian and Belarusian from Cyrillic, Chinese from
+    // pinyin); else the Czech GeoNames name; else Natural Earth's. The GeoNames names of those places
+    // mix Czech transcription with English and German forms (Sochi, Homyel, Ekatěrinburg), so the rule
+    // goes first and only a name that is not pinyin (Kashgar) falls back.
+    std::map<std::string, std::string> native;
+    for (const TsvTable::Row& row : read_table(sources_.data / "cyrillic_names.tsv", 2, 2).rows)
+        native.emplace(row.fields[0], row.fields[1]);
+    std::set<std::string> native_used;
     std::vector<Place> named;
     for (Place& p : high) {
         std::optional<ExonymTable::Result> czech = city_names_.lookup(p.source_name, p.at);
         if (czech && czech->drop) continue;
+        const std::string* cs = p.geonames_id.empty() ? nullptr : geonames_.find(p.geonames_id);
+        std::optional<std::string> transcribed;
+        if (p.alpha2 == "RU") {
+            // A Russian place without its Russian name is known only in an English spelling, which no
+            // Czech atlas prints: it stays out unless our table names it.
+            if (p.russian.empty() && !czech) {
+                report_.warn("cities: \"" + p.source_name + "\" (RU) has no Russian name; left out");
+                continue;
+            }
+            transcribed = transcribe_cyrillic(p.russian, CyrillicLanguage::Russian);
+        } else if (p.alpha2 == "UA" || p.alpha2 == "BY") {
+            if (auto own = native.find(p.source_name); own != native.end()) {
+                native_used.insert(own->first);
+                transcribed =
+                    transcribe_cyrillic(own->second, p.alpha2 == "UA" ? CyrillicLanguage::Ukrainian
+                                                                      : CyrillicLanguage::Belarusian);
+            } else if (!czech) {
+                report_.warn("cyrillic_names.tsv: no row for \"" + p.source_name + "\" (" + p.alpha2 + ")");
+            }
+        } else if (p.alpha2 == "CN") {
+            transcribed = transcribe_pinyin(p.source_name);
+            if (!transcribed && !czech)
+                report_.warn("cities: \"" + p.source_name + "\" is not pinyin; kept \"" +
+                             (cs ? tidy_name(*cs) : p.source_name) + "\"");
+        }
         if (czech) {
             p.name = czech->name;
-        } else if (const std::string* cs = p.geonames_id.empty() ? nullptr : geonames_.find(p.geonames_id)) {
+        } else if (transcribed) {
+            p.name = tidy_name(*transcribed);
+        } else if (cs) {
             p.name = tidy_name(*cs);
         } else {
             p.name = p.source_name;
@@ -462,6 +506,12 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
         named.push_back(std::move(p));
     }
     high = std::move(named);
+    for (const auto& [source, cyrillic] : native)
+        if (!native_used.contains(source))
+            report_.warn("cyrillic_names.tsv: \"" + source + "\" matched no place of Ukraine or Belarus");
+
+    // The Czech towns that Natural Earth lacks join here, so the rules below treat them as any place.
+    czech_towns_.join(high, sources_.data, *country_names_, maps.levels[kHigh], geonames_, report_);
 
     // The same city listed twice (a few are, under two spellings) keeps its more prominent entry.
     std::map<std::string, std::vector<std::size_t>> by_name;
@@ -539,6 +589,9 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
             }
             p.name = name + " (" + country + ")";
         }
+        // Namesakes in the same country left out, the one that stays needs no qualifier.
+        std::erase_if(members, [&](std::size_t i) { return dropped[i]; });
+        if (members.size() == 1) high[members[0]].name = name;
     }
 
     std::vector<std::size_t> order;
@@ -554,6 +607,13 @@ void MapBuilder::build_cities(BuiltMaps& maps) {
                                std::pair{kLow, "ne_110m_populated_places.json"}}) {
         std::vector<bool> chosen(high.size(), false);
         for (std::size_t i = 0; i < high.size(); ++i) chosen[i] = high[i].capital;
+        // Medium shows the seats of the Czech regions too: a Czech learner zooms in on Czechia long
+        // before the map switches to High.
+        if (level == kMedium) {
+            for (std::size_t i : order)
+                if (czech_towns_.is_regional_capital(high[i].name, high[i].alpha2)) chosen[i] = true;
+            czech_towns_.warn_unreached(report_);
+        }
         for (const Place& p : read_places(read_naturalearth(file))) {
             std::optional<std::size_t> i = find_place(high, p);
             if (!i) {

@@ -8,6 +8,7 @@
 #include "BuiltMaps.h"
 #include "CountryLocator.h"
 #include "CountryNames.h"
+#include "CzechTowns.h"
 #include "ExonymTable.h"
 #include "GeoJson.h"
 #include "MapSources.h"
@@ -18,8 +19,9 @@
 // Makes the three detail levels, the catalogue and the sample sets from the sources.
 //
 // High: 1:10m countries; every named river (main file and European supplement) and lake; every
-// populated place. Medium: 1:50m countries; High's rivers and lakes; the 1:50m places and every
-// capital. Low: 1:110m countries, rivers and lakes; the 1:110m places and every capital.
+// populated place, and the Czech towns of GeoNames that Natural Earth lacks. Medium: 1:50m countries;
+// High's rivers and lakes; the 1:50m places, every capital and the Czech regional capitals. Low:
+// 1:110m countries, rivers and lakes; the 1:110m places and every capital.
 // Names are made once, at High; a coarser level takes each term's name from High (countries by their
 // code, places by matching the 1:10m place, rivers and lakes by name and position), so a term has one
 // name at every level and a coarser level never holds a name High lacks.
@@ -49,4 +51,5 @@ class MapBuilder {
     ExonymTable river_names_, lake_names_, city_names_;
     RiverCourses river_courses_;
     CountryLocator locator_;
+    CzechTowns czech_towns_;
 };

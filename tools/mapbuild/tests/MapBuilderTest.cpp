@@ -116,10 +116,10 @@ class MapBuilderTest : public ::testing::Test {
             feature_collection(line_feature("Grosser Fluss", "[[9,1],[12,1]]")));
         put("ne/ne_110m_rivers_lake_centerlines.json",
             feature_collection(line_feature("Big\\rRiver", "[[1,1],[9,1]]") + "," +
-                               line_feature("Far River", "[[70,70],[71,71]]")));
-        put("ne/ne_10m_lakes.json", feature_collection(lake_feature("Small Lake", 12, 12, 1) + "," +
+                               line_feature("Faraway", "[[70,70],[71,71]]")));
+        put("ne/ne_10m_lakes.json", feature_collection(lake_feature("Smallsee", 12, 12, 1) + "," +
                                                        lake_feature("Lake Big", 2, 10, 4)));
-        put("ne/ne_10m_lakes_europe.json", feature_collection(lake_feature("Small Lake", 12.1, 12.1, 0.8)));
+        put("ne/ne_10m_lakes_europe.json", feature_collection(lake_feature("Smallsee", 12.1, 12.1, 0.8)));
         put("ne/ne_110m_lakes.json", feature_collection(lake_feature("L. Big", 2, 10, 4)));
         put("ne/ne_10m_populated_places.json",
             feature_collection(
@@ -143,6 +143,7 @@ class MapBuilderTest : public ::testing::Test {
         put("data/city_names.tsv", "Town\tMěstečko\n");
         put("data/capitals.tsv", "# none\n");
         put("data/river_courses.tsv", "# none\n");
+        put("data/cyrillic_names.tsv", "# none\n");
         put("data/learning_sets/Velkozemí.json",
             R"({"Continent": "Velkozemí", "items": {"polygons": ["Enkláva", "Velkozemí"], "lines": ["Velká řeka"],
                 "points": ["Hlavní Město"], "blue_polygons": []}})");
@@ -215,7 +216,7 @@ TEST_F(MapBuilderTest, JoinsRiverStretchesAndTellsApartNamesakes) {
     // The coarse line keeps its own geometry under the High name; one with no High counterpart goes.
     ASSERT_EQ(names(low.lines), Names{"Velká řeka"});
     EXPECT_EQ(low.lines.find("Velká řeka")->geometry.at(0).points, (Polygon{{1, 1}, {9, 1}}));
-    EXPECT_TRUE(warned(builder.report(), "Far River\" has no counterpart"));
+    EXPECT_TRUE(warned(builder.report(), "Faraway\" has no counterpart"));
     EXPECT_TRUE(warned(builder.report(), "river_names.tsv: \"Unused\" matched no feature"));
 }
 
@@ -244,9 +245,8 @@ TEST_F(MapBuilderTest, KeepsOneOutlineOfALakeBothSourcesHold) {
     MapBuilder builder(sources);
     BuiltMaps maps = builder.build();
     const MapData &low = maps.levels[0], &high = maps.levels[2];
-    EXPECT_EQ(names(high.blue_polygons), (Names{"Velké jezero", "Small Lake"})) << "larger first";
-    EXPECT_EQ(high.blue_polygons.find("Small Lake")->geometry.size(), 1u)
-        << "the supplement's copy is dropped";
+    EXPECT_EQ(names(high.blue_polygons), (Names{"Velké jezero", "Smallsee"})) << "larger first";
+    EXPECT_EQ(high.blue_polygons.find("Smallsee")->geometry.size(), 1u) << "the supplement's copy is dropped";
     EXPECT_EQ(names(low.blue_polygons), Names{"Velké jezero"}) << "\"L. Big\" read as \"Lake Big\"";
 }
 
@@ -270,6 +270,46 @@ TEST_F(MapBuilderTest, NamesTownsAndPicksTheCoarserSets) {
     EXPECT_TRUE(warned(builder.report(), "\"Springfield\" in Enkláva lies in Velkozemí; left out"));
     EXPECT_EQ(names(medium.points), (Names{"Hlavní Město", "Springfield (Velkozemí)"}));
     EXPECT_EQ(names(low.points), Names{"Hlavní Město"}) << "every capital, at every level";
+}
+
+// A place with Natural Earth's Russian name beside its other fields.
+std::string with_russian(const std::string& place_feature, const std::string& russian) {
+    std::string out = place_feature;
+    out.insert(out.find("\"NAME\""), "\"NAME_RU\": \"" + russian + "\", ");
+    return out;
+}
+
+TEST_F(MapBuilderTest, TranscribesRussianUkrainianAndChinesePlacesAndTablesWin) {
+    put("ne/ne_10m_populated_places.json",
+        feature_collection(
+            with_russian(place("Yekaterinburg", 1, 1, 12, "Populated place", 0, "RU", "", -1, "Q1"),
+                         "Екатеринбург") +
+            "," +
+            // Known in English alone: no Czech atlas spelling to give, so it stays out.
+            place("Zvezdnyy", 2, 1, 1, "Populated place", 0, "RU", "", -1, "Q2") + "," +
+            with_russian(place("Kharkiv", 3, 1, 12, "Populated place", 0, "UA", "", -1, "Q3"), "Харьков") +
+            "," + with_russian(place("Kiev", 4, 1, 12, "Populated place", 0, "UA", "", -1, "Q4"), "Киев") +
+            "," + place("Vinnytsya", 5, 1, 10, "Populated place", 0, "UA", "", -1, "Q5") + "," +
+            place("Shijiazhuang", 6, 1, 12, "Populated place", 0, "CN", "", -1, "Q6") + "," +
+            place("Kashgar", 7, 1, 10, "Populated place", 0, "CN", "", 1001, "Q7") + "," +
+            place("Hohhot", 8, 1, 10, "Populated place", 0, "CN", "", -1, "Q8") + "," +
+            // Namesakes in one country that nothing tells apart: the second goes, and the one that
+            // stays has no namesake left to be told from.
+            place("Jining", 1, 3, 12, "Populated place", 0, "CN", "", -1, "Q9") + "," +
+            place("Jining", 3, 3, 12, "Populated place", 0, "CN", "", -1, "Q10")));
+    put("ne/ne_50m_populated_places.json", feature_collection(""));
+    put("data/cyrillic_names.tsv", "Kharkiv\tХарків\nKiev\tКиїв\nLost\tДе\n");
+    put("data/city_names.tsv", "Kiev\tKyjev\n");
+    MapBuilder builder(sources);
+    BuiltMaps maps = builder.build();
+    // Russian from its Russian name; Ukrainian from its own, in our table; Chinese from pinyin; our
+    // exonym before every rule; a name that is not pinyin takes the Czech GeoNames name, or stays.
+    EXPECT_EQ(names(maps.levels[2].points), (Names{"Jekatěrinburg", "Charkiv", "Kyjev", "Š'-ťia-čuang",
+                                                   "Ťi-ning", "Vinnytsya", "Hlavní Město", "Hohhot"}));
+    EXPECT_TRUE(warned(builder.report(), "\"Zvezdnyy\" (RU) has no Russian name; left out"));
+    EXPECT_TRUE(warned(builder.report(), "cyrillic_names.tsv: no row for \"Vinnytsya\" (UA)"));
+    EXPECT_TRUE(warned(builder.report(), "cyrillic_names.tsv: \"Lost\" matched no place"));
+    EXPECT_TRUE(warned(builder.report(), "\"Hohhot\" is not pinyin; kept \"Hohhot\""));
 }
 
 TEST_F(MapBuilderTest, TheCapitalsTableNamesEachCountrysOneCapital) {
