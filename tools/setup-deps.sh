@@ -11,7 +11,7 @@ debian_packages=(
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xdotool x11-apps imagemagick
-  iso-codes libgeonames-common libgeonames0 libgeonames-dev
+  iso-codes libgeonames-common libgeonames0 libgeonames-dev libpolyclipping-dev
 )
 # `make fuzz` alone needs clang and its libFuzzer runtime; the game and its tests build with gcc.
 if [ "${1:-}" = "--fuzz" ]; then

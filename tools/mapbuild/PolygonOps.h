@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include "geometry/Point.h"
+
+// Boolean operations on shapes given as rings of longitude/latitude degrees, by Debian's Clipper
+// (polyclipping) on the grid of 1/10 000 degree that the builder rounds every point to, so that
+// points already on the grid stay exactly where they are.
+//
+// A shape is a list of rings, read by the non-zero rule (rings that overlap unite). Every result is a
+// list of closed, simple rings (first point repeated at the end, at least three other points, no edge
+// crossing another) WITHOUT holes: the map files hold no holes, so a piece that would enclose one is
+// cut through it into pieces that do not, which together cover exactly the same points.
+namespace polygon_ops {
+
+using Rings = std::vector<Polygon>;
+
+Rings intersect(const Rings& subject, const Rings& clip);
+Rings subtract(const Rings& subject, const Rings& clip);
+Rings unite(const Rings& rings);
+
+// The shape moved inward by `by` degrees on every side (mitred corners); what is narrower than twice
+// that disappears.
+Rings shrink(const Rings& rings, double by);
+
+}  // namespace polygon_ops
