@@ -83,12 +83,26 @@ void collect(const ClipperLib::PolyTree& tree, Rings& out);
 // One outer ring with its holes, made into pieces without holes: cut through a hole along the vertical
 // line at the middle of its extent, which opens that hole into both halves; again until none is left.
 // Halves share the cut exactly (grid points), so their fills meet without a gap or an overlap.
+// Twice the area over the perimeter: the width of a long thin ring, the diameter of a round one.
+double mean_width(const Path& ring) {
+    double perimeter = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const IntPoint &a = ring[i], &b = ring[(i + 1) % ring.size()];
+        perimeter += std::hypot(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y));
+    }
+    return perimeter > 0 ? 2 * std::abs(ClipperLib::Area(ring)) / perimeter : 0;
+}
+
+// Holes narrower than this (grid steps; 0.15 pixel at the closest zoom) are filled over: the slivers
+// that neighbouring outlines leave between them, which would otherwise each cost a cut of the whole
+// shape and show nothing.
+constexpr double kFilledHoleWidth = 5;
+
 void add_without_holes(const Path& outer, Paths holes, Rings& out) {
-    // A hole one grid step wide has no line strictly inside it to cut along; it is too small to show
-    // (a hundredth of a kilometre) and is filled over.
+    // A hole one grid step wide has no line strictly inside it to cut along either.
     std::erase_if(holes, [](const Path& h) {
         const Extent e = extent({h});
-        return e.max_x - e.min_x < 2;
+        return e.max_x - e.min_x < 2 || mean_width(h) < kFilledHoleWidth;
     });
     if (holes.empty()) {
         Polygon ring = to_ring(outer);

@@ -16,6 +16,10 @@ namespace polygon_ops {
 
 using Rings = std::vector<Polygon>;
 
+// The clip may be many overlapping rings (the countries as they are): Clipper unites them as it cuts,
+// so there is no need to unite them first, which for the whole world's land would only make pieces of
+// every sliver between two countries. Passing only the rings whose boxes meet the subject's keeps a
+// cut fast.
 Rings intersect(const Rings& subject, const Rings& clip);
 Rings subtract(const Rings& subject, const Rings& clip);
 Rings unite(const Rings& rings);

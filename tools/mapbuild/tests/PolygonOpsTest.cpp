@@ -91,6 +91,19 @@ TEST(PolygonOps, ResultsWithHolesComeAsPiecesWithout) {
         EXPECT_TRUE(covered(sea, at_sea)) << at_sea.x << " " << at_sea.y;
 }
 
+// Neighbouring outlines leave slivers between them; a hole that thin shows at no zoom and is filled over
+// rather than cut around.
+TEST(PolygonOps, SliverHolesAreFilledOver) {
+    const Polygon sliver = {{0.5, 0.2}, {0.5003, 0.2}, {0.5003, 0.8}, {0.5, 0.8}, {0.5, 0.2}};
+    const Rings filled = polygon_ops::subtract({square(0, 0, 1)}, {sliver});
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_DOUBLE_EQ(total_area(filled), 1.0);
+    const Polygon lake = {{0.5, 0.2}, {0.6, 0.2}, {0.6, 0.8}, {0.5, 0.8}, {0.5, 0.2}};
+    const Rings cut = polygon_ops::subtract({square(0, 0, 1)}, {lake});
+    EXPECT_GT(cut.size(), 1u);
+    EXPECT_NEAR(total_area(cut), 1.0 - 0.06, 1e-9);
+}
+
 TEST(PolygonOps, PointsOnTheGridStayWhereTheyAre) {
     const Polygon coast = {{14.1234, 50.0001}, {14.9999, 50.0002}, {14.5678, 50.9876}, {14.1234, 50.0001}};
     const Rings cut = polygon_ops::intersect({coast}, {square(14, 50, 1)});
