@@ -541,4 +541,128 @@ TEST_F(MapNamesTest, RiversOfTheCourseTableLieWhereTheTableSays) {
     EXPECT_TRUE(faults.empty()) << table << ":" << join(faults);
 }
 
+// The edges of a shape's rings by bands of latitude, to tell for many points whether each lies inside
+// the shape, outside it, or on its edge.
+class EdgeBands {
+ public:
+    // Edges are filed with this margin above and below, so a point's band holds every edge nearer to
+    // it than that.
+    static constexpr double kMargin = 1e-3;
+
+    explicit EdgeBands(const ShapeRecord& shape) {
+        for (const ShapePart& part : shape.geometry) {
+            box_ = {std::min(box_[0], part.bbox[0]), std::min(box_[1], part.bbox[1]),
+                    std::max(box_[2], part.bbox[2]), std::max(box_[3], part.bbox[3])};
+            parts_.push_back(part.bbox);
+        }
+        height_ = (box_[3] - box_[1]) / kBands + 1e-9;
+        bands_.resize(kBands);
+        for (const ShapePart& part : shape.geometry) {
+            const std::vector<Point>& p = part.points;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const Point a = p[i], b = p[(i + 1) % p.size()];
+                for (std::size_t k = band(std::min(a.y, b.y) - kMargin);
+                     k <= band(std::max(a.y, b.y) + kMargin); ++k)
+                    bands_[k].push_back({a, b});
+            }
+        }
+    }
+
+    // Whether the box [west, south, east, north] meets the box of a part.
+    bool meets(const std::array<double, 4>& b) const {
+        for (const std::array<double, 4>& p : parts_)
+            if (b[0] <= p[2] + kMargin && b[2] >= p[0] - kMargin && b[1] <= p[3] + kMargin &&
+                b[3] >= p[1] - kMargin)
+                return true;
+        return false;
+    }
+
+    // 1 inside, -1 outside, 0 within `tolerance` (at most kMargin) of an edge. Rings are read even-odd.
+    int side(Point p, double tolerance) const {
+        if (p.y < box_[1] - kMargin || p.y > box_[3] + kMargin) return -1;
+        bool inside = false;
+        for (const auto& [a, b] : bands_[band(p.y)]) {
+            if (distance(p, a, b) <= tolerance) return 0;
+            if ((a.y > p.y) != (b.y > p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) > p.x)
+                inside = !inside;
+        }
+        return inside ? 1 : -1;
+    }
+
+ private:
+    static constexpr std::size_t kBands = 4096;
+
+    std::size_t band(double y) const {
+        const double k = std::floor((y - box_[1]) / height_);
+        return static_cast<std::size_t>(std::clamp(k, 0.0, double(kBands - 1)));
+    }
+    static double distance(Point p, Point a, Point b) {
+        const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+        const double t =
+            length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+        return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    }
+
+    std::array<double, 4> box_{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    std::vector<std::array<double, 4>> parts_;
+    double height_ = 1;
+    std::vector<std::vector<std::pair<Point, Point>>> bands_;
+};
+
+// The first-level regions come after their country in the polygons layer of High and Medium, so that
+// their borders are drawn inside it, and none reaches out of it. A term after the country counts as
+// one of its regions when no more of its points lie outside the country than inside (a neighbour
+// shares at most a border with it); a region's every point must then lie inside or on the edge.
+TEST_F(MapNamesTest, FirstLevelRegionsFollowTheirCountryAndLieWithinIt) {
+    if (high_->lines.size() < 100) GTEST_SKIP() << "the small test world, not maps built from the sources";
+    struct Country {
+        const char* name;
+        std::size_t regions;
+    };
+    // The District of Columbia has no name a Czech atlas prints and stays out.
+    static const Country countries[] = {{"Česko", 14},   {"Slovensko", 8}, {"Německo", 16},
+                                        {"Rakousko", 9}, {"Polsko", 16},   {"Spojené státy americké", 50}};
+    // Where a region's edge crosses its country's, the cut rounds the point to the grid of 1/10 000
+    // degree, which may put it that far outside.
+    constexpr double kOnEdge = 2e-4;
+    const MapData medium = load_data(maps_root(), kLevelFolders[1]);
+    std::vector<std::string> faults;
+    const std::pair<const char*, const MapData*> levels[] = {{"High", high_}, {"Medium", &medium}};
+    for (const auto& [level, data] : levels) {
+        const auto& terms = data->polygons.entries();
+        for (const Country& c : countries) {
+            const auto at =
+                std::find_if(terms.begin(), terms.end(), [&](const auto& t) { return t.first == c.name; });
+            if (at == terms.end()) {
+                faults.push_back(std::string(level) + ": no " + c.name);
+                continue;
+            }
+            const EdgeBands country(at->second);
+            std::size_t regions = 0;
+            for (auto t = std::next(at); t != terms.end(); ++t) {
+                std::size_t inside = 0, outside = 0;
+                for (const ShapePart& part : t->second.geometry) {
+                    if (!country.meets(part.bbox)) {
+                        outside += part.points.size();
+                        continue;
+                    }
+                    for (const Point& p : part.points) {
+                        const int side = country.side(p, kOnEdge);
+                        inside += side > 0;
+                        outside += side < 0;
+                    }
+                }
+                if (outside > inside) continue;
+                ++regions;
+                if (outside > 0)
+                    faults.push_back(std::string(level) + ": \"" + t->first + "\" has " +
+                                     std::to_string(outside) + " points outside " + c.name);
+            }
+            if (regions != c.regions)
+                faults.push_back(std::string(level) + ": " + c.name + " has " + std::to_string(regions) +
+                                 " regions after it, not " + std::to_string(c.regions));
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
+}
 }  // namespace

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "AdminRegions.h"
 #include "Antimeridian.h"
 #include "PlanarMath.h"
 #include "TermAssembly.h"
@@ -156,6 +157,7 @@ BuiltMaps MapBuilder::build() {
 
     BuiltMaps maps;
     build_countries(maps);
+    build_regions(maps);
     build_water(maps, /*lakes=*/false);
     build_water(maps, /*lakes=*/true);
     build_cities(maps);
@@ -239,6 +241,14 @@ void MapBuilder::build_countries(BuiltMaps& maps) {
     std::set<std::string> unnamed(country_names_->unnamed().begin(), country_names_->unnamed().end());
     for (const std::string& u : unnamed)
         report_.warn("country outlines: no Czech name for " + u + "; left out");
+}
+
+// ---- first-level regions ----
+
+void MapBuilder::build_regions(BuiltMaps& maps) {
+    // Medium thins them as it thins rivers, then cuts them to its own country outlines.
+    AdminRegions::add(sources_, *country_names_, maps.levels[kHigh], maps.levels[kMedium], kMediumTolerance,
+                      report_);
 }
 
 // ---- rivers and lakes ----

@@ -36,6 +36,7 @@ class MapBuilder {
  private:
     std::vector<ShapeTerm> country_units(const std::string& file);
     void build_countries(BuiltMaps& maps);
+    void build_regions(BuiltMaps& maps);
     std::vector<ShapeTerm> water_pieces(const std::vector<std::string>& files, bool lakes, ExonymTable& table,
                                         std::size_t supplements_from);
     void build_water(BuiltMaps& maps, bool lakes);
