@@ -11,6 +11,7 @@
 #include "GeoJson.h"
 #include "PlanarMath.h"
 #include "PolygonOps.h"
+#include "ShapeTerm.h"
 #include "mapdata/DataError.h"
 #include "mapdata/Utf8.h"
 #include "platform/Files.h"
@@ -108,15 +109,6 @@ std::vector<Polygon> rings_near(const ShapeRecord& country, const Box& box) {
         if (b.gap(box) == 0) out.push_back(part.points);
     }
     return out;
-}
-
-ShapeRecord to_record(const std::vector<Polygon>& parts) {
-    ShapeRecord record;
-    for (const Polygon& part : parts) {
-        const Box b = bounds(part);
-        record.geometry.push_back({part, {b.min_x, b.min_y, b.max_x, b.max_y}});
-    }
-    return record;
 }
 
 }  // namespace
@@ -299,14 +291,14 @@ void AdminRegions::add(const MapSources& sources, const CountryNames& countries,
                 throw DataError("regions: \"" + r.name + "\" (" + r.code +
                                 ") is a term of the polygons layer already; " + table.string() +
                                 " must give it another name");
-            high.polygons.set(r.name, to_record(p.high));
+            high.polygons.set(r.name, record_of(p.high));
             if (!medium_outline) continue;
             const std::vector<Polygon> thin = cut(r, rings_near(*medium_outline, r.box), medium_tolerance);
             if (thin.empty())
                 report.warn("regions: \"" + r.name + "\" lies outside the Medium outline of " + country_name +
                             "; not on the Medium level");
             else
-                medium.polygons.set(r.name, to_record(thin));
+                medium.polygons.set(r.name, record_of(thin));
         }
         done.push_back(country->alpha2);
     }

@@ -101,15 +101,6 @@ double shape_length(const ShapeTerm& t) {
     return sum;
 }
 
-ShapeRecord to_record(const std::vector<Polygon>& parts) {
-    ShapeRecord record;
-    for (const Polygon& part : parts) {
-        Box b = bounds(part);
-        record.geometry.push_back({part, {b.min_x, b.min_y, b.max_x, b.max_y}});
-    }
-    return record;
-}
-
 // Stable sort by decreasing size: enclosed countries and lakes come after what surrounds them, so
 // they are drawn over it.
 void sort_by_decreasing(std::vector<ShapeTerm>& terms, double (*size)(const ShapeTerm&)) {
@@ -224,7 +215,7 @@ void MapBuilder::build_countries(BuiltMaps& maps) {
     for (const ShapeTerm& t : high) {
         order.emplace(t.name, order.size());
         for (const Polygon& ring : t.parts) locator_.add(t.name, ring);
-        maps.levels[kHigh].polygons.set(t.name, to_record(t.parts));
+        maps.levels[kHigh].polygons.set(t.name, record_of(t.parts));
     }
     for (auto [level, terms, file] : {std::tuple{kMedium, &medium, "countries-50m.json"},
                                       std::tuple{kLow, &low, "countries-110m.json"}}) {
@@ -236,7 +227,7 @@ void MapBuilder::build_countries(BuiltMaps& maps) {
         std::stable_sort(terms->begin(), terms->end(), [&](const ShapeTerm& a, const ShapeTerm& b) {
             return order[a.name] < order[b.name];
         });
-        for (const ShapeTerm& t : *terms) maps.levels[level].polygons.set(t.name, to_record(t.parts));
+        for (const ShapeTerm& t : *terms) maps.levels[level].polygons.set(t.name, record_of(t.parts));
     }
     std::set<std::string> unnamed(country_names_->unnamed().begin(), country_names_->unnamed().end());
     for (const std::string& u : unnamed)
@@ -327,7 +318,7 @@ void MapBuilder::build_water(BuiltMaps& maps, bool lakes) {
     }
 
     ShapeTable& high_table = lakes ? maps.levels[kHigh].blue_polygons : maps.levels[kHigh].lines;
-    for (const ShapeTerm& t : high) high_table.set(t.name, to_record(t.parts));
+    for (const ShapeTerm& t : high) high_table.set(t.name, record_of(t.parts));
     // Medium holds the same terms thinned to what it can show: it is drawn below the scale at which
     // the quiz turns to High, so a point that strays at most a pixel there from the thinned line is
     // hardly seen, and drawing a whole continent's rivers at full detail would cost every
@@ -340,7 +331,7 @@ void MapBuilder::build_water(BuiltMaps& maps, bool lakes) {
             // A lake too small to keep its ring when thinned keeps its outline as it is.
             parts.push_back(lakes && !is_usable_ring(thin) ? part : std::move(thin));
         }
-        medium_table.set(t.name, to_record(parts));
+        medium_table.set(t.name, record_of(parts));
     }
 
     // Low: each coarse feature shows the High term of its name that lies nearest.
@@ -365,7 +356,7 @@ void MapBuilder::build_water(BuiltMaps& maps, bool lakes) {
     }
     ShapeTable& low_table = lakes ? maps.levels[kLow].blue_polygons : maps.levels[kLow].lines;
     for (std::size_t i = 0; i < high.size(); ++i)
-        if (!low_parts[i].empty()) low_table.set(high[i].name, to_record(low_parts[i]));
+        if (!low_parts[i].empty()) low_table.set(high[i].name, record_of(low_parts[i]));
 }
 
 // ---- cities ----
