@@ -9,6 +9,7 @@
 
 #include "Antimeridian.h"
 #include "GeoJson.h"
+#include "IsoCodes.h"
 #include "PlanarMath.h"
 #include "PolygonOps.h"
 #include "ShapeTerm.h"
@@ -115,22 +116,15 @@ std::vector<Polygon> rings_near(const ShapeRecord& country, const Box& box) {
 
 AdminRegions::AdminRegions(std::string_view iso_json, std::string_view iso_json_name, const MoCatalog& iso_cs,
                            const TsvTable& table) {
-    simdjson::dom::parser parser;
-    simdjson::padded_string padded(iso_json);
-    simdjson::dom::element root;
     auto fail = [&](const std::string& what) { throw DataError(std::string(iso_json_name) + ": " + what); };
-    if (auto error = parser.parse(padded).get(root))
-        fail(std::string("not JSON: ") + simdjson::error_message(error));
-    simdjson::dom::array entries;
-    if (root["3166-2"].get_array().get(entries)) fail("no \"3166-2\" list");
-    for (simdjson::dom::element e : entries) {
+    for_each_iso_entry(iso_json, iso_json_name, "3166-2", [&](simdjson::dom::element e) {
         std::string_view code, name, parent;
         if (e["code"].get(code) || e["name"].get(name)) fail("an entry lacks code or name");
         // A subdivision with a parent is of a lower level (a Czech district, okres).
-        if (!e["parent"].get(parent)) continue;
+        if (!e["parent"].get(parent)) return;
         const std::string* czech = iso_cs.find(name);
         subdivisions_.push_back({std::string(code), std::string(name), czech ? *czech : std::string()});
-    }
+    });
 
     for (const TsvTable::Row& row : table.rows) {
         if (row.fields.size() != 2)

@@ -2,19 +2,13 @@
 
 #include <simdjson.h>
 
+#include "IsoCodes.h"
 #include "mapdata/DataError.h"
 
 CountryNames::CountryNames(std::string_view iso_json, std::string_view iso_json_name, const MoCatalog& iso_cs,
                            const TsvTable& table) {
-    simdjson::dom::parser parser;
-    simdjson::padded_string padded(iso_json);
-    simdjson::dom::element root;
     auto fail = [&](const std::string& what) { throw DataError(std::string(iso_json_name) + ": " + what); };
-    if (auto error = parser.parse(padded).get(root))
-        fail(std::string("not JSON: ") + simdjson::error_message(error));
-    simdjson::dom::array entries;
-    if (root["3166-1"].get_array().get(entries)) fail("no \"3166-1\" list");
-    for (simdjson::dom::element e : entries) {
+    for_each_iso_entry(iso_json, iso_json_name, "3166-1", [&](simdjson::dom::element e) {
         std::string_view numeric, alpha2, name, common;
         if (e["numeric"].get(numeric) || e["alpha_2"].get(alpha2) || e["name"].get(name))
             fail("an entry lacks numeric, alpha_2 or name");
@@ -25,7 +19,7 @@ CountryNames::CountryNames(std::string_view iso_json, std::string_view iso_json_
         if (!czech) czech = iso_cs.find(name);
         iso_names_[std::string(numeric)] = czech ? *czech : chosen;
         alpha2_to_numeric_[std::string(alpha2)] = std::string(numeric);
-    }
+    });
 
     for (const TsvTable::Row& row : table.rows) {
         if (row.fields.size() != 2)
