@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TableNames.h"
 #include "mapdata/JsonReader.h"
 #include "mapdata/JsonValue.h"
 #include "mapdata/JsonWriter.h"
@@ -505,6 +506,82 @@ TEST_F(MapNamesTest, NoNameHoldsAForeignGenericWordUnlessTheAtlasPrintsItSo) {
         for (const auto& [name, record] : *high_->shapes(key)) check(key, name);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults (" << table.filename().string()
                                 << " lists the names a Czech atlas prints so)" << join(faults, 100);
+}
+
+// Physical regions and seas, told apart from the other terms by the Czech names of our two tables. A
+// physical region is a polygons term of High alone, drawn before every country and hidden by them: it
+// comes first in the file and lies on their land. Its rings keep away from the coast, so a sample of each
+// ring's points, spread along it, finds one that sticks out into the sea.
+TEST_F(MapNamesTest, PhysicalRegionsLieUnderTheCountriesAndSeasOnHighAndMedium) {
+    if (high_->lines.size() < 100) GTEST_SKIP() << "the small test world, not maps built from the sources";
+    const std::set<std::string> physical = czech_names_of_table("physical_names.tsv"),
+                                seas = czech_names_of_table("sea_names.tsv");
+    const MapData low = load_data(maps_root(), kLevelFolders[0]),
+                  medium = load_data(maps_root(), kLevelFolders[1]);
+    const std::array<const MapData*, 3> levels = {&low, &medium, high_};
+    struct Kind {
+        const char* what;
+        const std::set<std::string>* names;
+        LayerKey key;
+        std::array<std::size_t, 3> min, max;  // by level, as kLevelFolders
+    };
+    const Kind kinds[] = {
+        {"physical regions", &physical, LayerKey::Polygons, {0, 0, 180}, {0, 0, 230}},
+        {"seas", &seas, LayerKey::BluePolygons, {0, 95, 95}, {0, 125, 125}},
+    };
+    std::vector<std::string> faults;
+    for (const Kind& kind : kinds) {
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            std::size_t count = 0;
+            for (const auto& [name, record] : *levels[level]->shapes(kind.key))
+                count += kind.names->contains(name);
+            if (count < kind.min[level] || count > kind.max[level])
+                faults.push_back(std::string(kLevelFolders[level]) + " holds " + std::to_string(count) + " " +
+                                 kind.what + ", expected " + std::to_string(kind.min[level]) + " to " +
+                                 std::to_string(kind.max[level]));
+        }
+    }
+
+    std::vector<const ShapePart*> land;
+    bool country_seen = false;
+    for (const auto& [name, record] : high_->polygons) {
+        if (!physical.contains(name)) {
+            country_seen = true;
+            for (const ShapePart& part : record.geometry) land.push_back(&part);
+        } else if (country_seen) {
+            faults.push_back("\"" + name + "\" comes after a country, which does not hide it");
+        }
+    }
+    auto on_land = [&](Point p) {
+        for (const ShapePart* part : land) {
+            if (p.x < part->bbox[0] || p.x > part->bbox[2] || p.y < part->bbox[1] || p.y > part->bbox[3])
+                continue;
+            bool inside = false;
+            const std::vector<Point>& ring = part->points;
+            for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+                if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+                    p.x < (ring[j].x - ring[i].x) * (p.y - ring[i].y) / (ring[j].y - ring[i].y) + ring[i].x)
+                    inside = !inside;
+            if (inside) return true;
+        }
+        return false;
+    };
+    constexpr std::size_t kSamples = 32;
+    for (const auto& [name, record] : high_->polygons) {
+        if (!physical.contains(name)) continue;
+        for (const ShapePart& part : record.geometry) {
+            const std::size_t step = std::max<std::size_t>(1, part.points.size() / kSamples);
+            for (std::size_t i = 0; i < part.points.size(); i += step) {
+                if (on_land(part.points[i])) continue;
+                std::ostringstream where;
+                where << "\"" << name << "\" reaches off the land at " << part.points[i].x << " "
+                      << part.points[i].y;
+                faults.push_back(where.str());
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults" << join(faults);
 }
 
 // The rivers our course table names lie where its rows say: each row's stretch is a term of its Czech

@@ -88,17 +88,6 @@ std::vector<Polygon> flat_rings(const Polygon& ring) {
     return out;
 }
 
-// Each ring thinned; one too small to keep its shape when thinned stays as it is.
-std::vector<Polygon> thinned(const std::vector<Polygon>& rings, double tolerance) {
-    if (tolerance <= 0) return rings;
-    std::vector<Polygon> out;
-    for (const Polygon& ring : rings) {
-        Polygon thin = simplified(ring, tolerance);
-        out.push_back(is_usable_ring(thin) ? std::move(thin) : ring);
-    }
-    return out;
-}
-
 // The rings of a country that can meet the box: a region is cut against those alone, not against
 // every island of the country.
 std::vector<Polygon> rings_near(const ShapeRecord& country, const Box& box) {

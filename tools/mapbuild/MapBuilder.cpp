@@ -89,31 +89,6 @@ std::vector<Polygon> outer_rings(const std::vector<Polygon>& rings) {
     return {};
 }
 
-double shape_area(const ShapeTerm& t) {
-    double sum = 0;
-    for (const Polygon& p : t.parts) sum += ring_area(p);
-    return sum;
-}
-
-double shape_length(const ShapeTerm& t) {
-    double sum = 0;
-    for (const Polygon& p : t.parts) sum += polyline_length(p);
-    return sum;
-}
-
-// Stable sort by decreasing size: enclosed countries and lakes come after what surrounds them, so
-// they are drawn over it.
-void sort_by_decreasing(std::vector<ShapeTerm>& terms, double (*size)(const ShapeTerm&)) {
-    std::vector<std::pair<double, std::size_t>> keys;
-    for (std::size_t i = 0; i < terms.size(); ++i) keys.emplace_back(size(terms[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<ShapeTerm> sorted;
-    sorted.reserve(terms.size());
-    for (const auto& [s, i] : keys) sorted.push_back(std::move(terms[i]));
-    terms = std::move(sorted);
-}
-
 std::size_t count_characters(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -148,9 +123,19 @@ BuiltMaps MapBuilder::build() {
 
     BuiltMaps maps;
     build_countries(maps);
+    // The land is the countries; the physical regions go in front of them and of their regions, the seas
+    // after the lakes.
+    physical_ = PhysicalFeatures(read_table(sources_.data / PhysicalFeatures::kRegionTable, 2, 3),
+                                 read_table(sources_.data / PhysicalFeatures::kSeaTable, 2, 3));
+    physical_.take_land(maps.levels[kHigh], maps.levels[kMedium]);
     build_regions(maps);
+    physical_.add_regions(maps.levels[kHigh], read_naturalearth(std::string(PhysicalFeatures::kRegionSource)),
+                          report_);
     build_water(maps, /*lakes=*/false);
     build_water(maps, /*lakes=*/true);
+    physical_.add_seas(maps.levels[kHigh], maps.levels[kMedium],
+                       read_naturalearth(std::string(PhysicalFeatures::kSeaSource)), kMediumTolerance,
+                       report_);
     build_cities(maps);
     build_catalog(maps);
     build_learning_sets(maps);
@@ -159,6 +144,7 @@ BuiltMaps MapBuilder::build() {
     report_.table_names.emplace_back("river_names.tsv", river_names_.used());
     report_.table_names.emplace_back("lake_names.tsv", lake_names_.used());
     report_.table_names.emplace_back("city_names.tsv", city_names_.used());
+    physical_.report_tables(report_);
     for (const RiverCourses::Row& row : river_courses_.rows())
         if (!row.used)
             report_.warn("river_courses.tsv: \"" + row.source + "\" → \"" + row.czech + "\" reached no line");

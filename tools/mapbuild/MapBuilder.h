@@ -13,6 +13,7 @@
 #include "GeoJson.h"
 #include "MapSources.h"
 #include "MoCatalog.h"
+#include "PhysicalFeatures.h"
 #include "RiverCourses.h"
 #include "ShapeTerm.h"
 
@@ -53,4 +54,5 @@ class MapBuilder {
     RiverCourses river_courses_;
     CountryLocator locator_;
     CzechTowns czech_towns_;
+    PhysicalFeatures physical_;
 };

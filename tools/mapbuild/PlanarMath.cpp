@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cmath>
-
 Box bounds(const Polygon& points) {
     Box b;
     for (const Point& p : points) b.add(p);
@@ -118,5 +116,16 @@ Polygon simplified(const Polygon& points, double tolerance) {
     Polygon out;
     for (std::size_t i = 0; i < n; ++i)
         if (keep[i]) out.push_back(points[i]);
+    return out;
+}
+
+// Each ring thinned; one too small to keep its shape when thinned stays as it is.
+std::vector<Polygon> thinned(const std::vector<Polygon>& rings, double tolerance) {
+    if (tolerance <= 0) return rings;
+    std::vector<Polygon> out;
+    for (const Polygon& ring : rings) {
+        Polygon thin = simplified(ring, tolerance);
+        out.push_back(is_usable_ring(thin) ? std::move(thin) : ring);
+    }
     return out;
 }

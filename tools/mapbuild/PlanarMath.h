@@ -31,3 +31,6 @@ bool is_usable_ring(const Polygon& ring);
 // and the first and last points always stay. A closed ring (first point repeated at the end) stays
 // closed.
 Polygon simplified(const Polygon& points, double tolerance);
+// Each ring simplified; one too small to keep its shape when thinned stays as it is. No tolerance, no
+// change.
+std::vector<Polygon> thinned(const std::vector<Polygon>& rings, double tolerance);

@@ -11,7 +11,8 @@
 // A shape is a list of rings, read by the non-zero rule (rings that overlap unite). Every result is a
 // list of closed, simple rings (first point repeated at the end, at least three other points, no edge
 // crossing another) WITHOUT holes: the map files hold no holes, so a piece that would enclose one is
-// cut through it into pieces that do not, which together cover exactly the same points.
+// opened by a slit 1/10 000 degree wide from the hole to the piece's edge (rarely, where no slit can
+// be made, cut through the hole into pieces that do not enclose it).
 namespace polygon_ops {
 
 using Rings = std::vector<Polygon>;
@@ -27,5 +28,7 @@ Rings unite(const Rings& rings);
 // The shape moved inward by `by` degrees on every side (mitred corners); what is narrower than twice
 // that disappears.
 Rings shrink(const Rings& rings, double by);
+// The shape moved outward by `by` degrees on every side (mitred corners).
+Rings grow(const Rings& rings, double by);
 
 }  // namespace polygon_ops

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Box.h"
@@ -24,4 +26,29 @@ inline ShapeRecord record_of(const std::vector<Polygon>& parts) {
         record.geometry.push_back({part, {b.min_x, b.min_y, b.max_x, b.max_y}});
     }
     return record;
+}
+
+inline double shape_area(const ShapeTerm& t) {
+    double sum = 0;
+    for (const Polygon& p : t.parts) sum += ring_area(p);
+    return sum;
+}
+
+inline double shape_length(const ShapeTerm& t) {
+    double sum = 0;
+    for (const Polygon& p : t.parts) sum += polyline_length(p);
+    return sum;
+}
+
+// Stable sort by decreasing size: enclosed countries and lakes come after what surrounds them, so
+// they are drawn over it.
+inline void sort_by_decreasing(std::vector<ShapeTerm>& terms, double (*size)(const ShapeTerm&)) {
+    std::vector<std::pair<double, std::size_t>> keys;
+    for (std::size_t i = 0; i < terms.size(); ++i) keys.emplace_back(size(terms[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<ShapeTerm> sorted;
+    sorted.reserve(terms.size());
+    for (const auto& [s, i] : keys) sorted.push_back(std::move(terms[i]));
+    terms = std::move(sorted);
 }

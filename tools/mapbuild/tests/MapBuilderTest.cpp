@@ -144,6 +144,10 @@ class MapBuilderTest : public ::testing::Test {
         put("data/capitals.tsv", "# none\n");
         put("data/river_courses.tsv", "# none\n");
         put("data/cyrillic_names.tsv", "# none\n");
+        put("data/physical_names.tsv", "# none\n");
+        put("data/sea_names.tsv", "# none\n");
+        put("ne/ne_10m_geography_regions_polys.json", feature_collection(""));
+        put("ne/ne_10m_geography_marine_polys.json", feature_collection(""));
         put("data/learning_sets/Velkozemí.json",
             R"({"Continent": "Velkozemí", "items": {"polygons": ["Enkláva", "Velkozemí"], "lines": ["Velká řeka"],
                 "points": ["Hlavní Město"], "blue_polygons": []}})");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -75,24 +76,67 @@ TEST(PolygonOps, RingsOfEitherDirectionAreAreaAlike) {
 }
 
 // A sea with an island, and in the island a lake with an islet: the map holds no holes, so the sea
-// minus the land must come as pieces that leave the island out and still cover all of the sea.
-TEST(PolygonOps, ResultsWithHolesComeAsPiecesWithout) {
-    const Rings island = polygon_ops::subtract({square(2, 2, 6)}, {square(4, 4, 2)});
-    const Rings islet = {square(4.5, 4.5, 1)};
+// minus the land must come as rings that leave the island out and still cover all of the sea. Each
+// hole is opened by a slit 1/10 000 degree wide, so the sea stays one ring (pieces cut apart would show
+// a seam where they meet) and loses only the slit's width.
+TEST(PolygonOps, ResultsWithHolesComeAsRingsWithout) {
+    const Rings island = polygon_ops::subtract({square(2, 2, 6)}, {square(3.5, 4, 2)});
+    const Rings islet = {square(4.3, 4.5, 1)};
     Rings all_land = island;
     all_land.insert(all_land.end(), islet.begin(), islet.end());
-    EXPECT_DOUBLE_EQ(total_area(island), 36 - 4);
+    expect_valid(island);
+    EXPECT_EQ(island.size(), 1u);
+    EXPECT_NEAR(total_area(island), 36 - 4, 3 * 1e-4);
     const Rings sea = polygon_ops::subtract({square(0, 0, 10)}, all_land);
     expect_valid(sea);
-    EXPECT_NEAR(total_area(sea), 100 - 36 + 4 - 1, 1e-9) << "the island's lake, minus the islet, is sea";
-    for (Point on_land : {Point{3, 3}, Point{7.5, 5}, Point{5, 5}})
+    // The island's slit joins its lake to the open sea, as one ring.
+    EXPECT_EQ(sea.size(), 1u);
+    EXPECT_NEAR(total_area(sea), 100 - 36 + 4 - 1, 8 * 1e-4) << "the island's lake, minus the islet, is sea";
+    for (Point on_land : {Point{3, 3}, Point{7.5, 5}, Point{4.8, 5}})
         EXPECT_FALSE(covered(sea, on_land)) << on_land.x << " " << on_land.y;
-    for (Point at_sea : {Point{1, 1}, Point{9, 5}, Point{5, 9.5}, Point{4.2, 4.2}})
+    for (Point at_sea : {Point{1, 1}, Point{9, 5}, Point{5.25, 9.5}, Point{3.7, 4.2}, Point{5.4, 4.2}})
         EXPECT_TRUE(covered(sea, at_sea)) << at_sea.x << " " << at_sea.y;
 }
 
+// Holes side by side and one above another: each slit climbs to the next hole or to the open, and
+// together they part nothing.
+TEST(PolygonOps, ManyHolesOpenIntoOneRing) {
+    Rings islands;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) islands.push_back(square(1 + 2 * i, 1 + 3 * j, 1));
+    const Rings sea = polygon_ops::subtract({square(0, 0, 9)}, islands);
+    expect_valid(sea);
+    EXPECT_EQ(sea.size(), 1u);
+    EXPECT_NEAR(total_area(sea), 81 - 12, 12 * 3 * 1e-4);
+    for (const Polygon& island : islands) EXPECT_FALSE(covered(sea, {island[0].x + 0.7, island[0].y + 0.5}));
+    EXPECT_TRUE(covered(sea, {0.5, 0.5}));
+    EXPECT_TRUE(covered(sea, {8.5, 8.5}));
+}
+
+// Drawing keeps the first point of a ring in each pixel: a slit's two sides must carry points at the
+// same heights, or thinned they would part along the whole slit and show as a line.
+TEST(PolygonOps, SlitSidesCarryPointsAtTheSameHeights) {
+    const Rings sea = polygon_ops::subtract({square(0, 0, 10)}, {square(4.02, 2, 2)});
+    ASSERT_EQ(sea.size(), 1u);
+    std::map<double, std::set<double>> heights;  // x -> y of the points there
+    for (const Point& p : sea[0])
+        if (p.x > 4.02 && p.x < 6.02) heights[p.x].insert(p.y);
+    ASSERT_EQ(heights.size(), 2u) << "the slit's two sides, inside the hole's width";
+    const auto& [left_x, left] = *heights.begin();
+    const auto& [right_x, right] = *heights.rbegin();
+    EXPECT_NEAR(right_x - left_x, 1e-4, 1e-9);
+    auto between = [](const std::set<double>& ys) {
+        std::set<double> out;
+        for (double y : ys)
+            if (y > 4.05 && y < 9.95) out.insert(y);
+        return out;
+    };
+    EXPECT_EQ(between(left), between(right));
+    EXPECT_GE(between(left).size(), 55u) << "a point at least every 0.1 degree";
+}
+
 // Neighbouring outlines leave slivers between them; a hole that thin shows at no zoom and is filled over
-// rather than cut around.
+// rather than opened.
 TEST(PolygonOps, SliverHolesAreFilledOver) {
     const Polygon sliver = {{0.5, 0.2}, {0.5003, 0.2}, {0.5003, 0.8}, {0.5, 0.8}, {0.5, 0.2}};
     const Rings filled = polygon_ops::subtract({square(0, 0, 1)}, {sliver});
@@ -100,8 +144,8 @@ TEST(PolygonOps, SliverHolesAreFilledOver) {
     EXPECT_DOUBLE_EQ(total_area(filled), 1.0);
     const Polygon lake = {{0.5, 0.2}, {0.6, 0.2}, {0.6, 0.8}, {0.5, 0.8}, {0.5, 0.2}};
     const Rings cut = polygon_ops::subtract({square(0, 0, 1)}, {lake});
-    EXPECT_GT(cut.size(), 1u);
-    EXPECT_NEAR(total_area(cut), 1.0 - 0.06, 1e-9);
+    EXPECT_FALSE(covered(cut, {0.57, 0.5}));
+    EXPECT_NEAR(total_area(cut), 1.0 - 0.06, 1e-4);
 }
 
 TEST(PolygonOps, PointsOnTheGridStayWhereTheyAre) {
@@ -127,10 +171,28 @@ TEST(PolygonOps, ShrinkMovesInwardAndDropsWhatIsTooNarrow) {
     EXPECT_TRUE(polygon_ops::shrink({Polygon{{0, 0}, {5, 0}, {5, 0.15}, {0, 0.15}, {0, 0}}}, 0.1).empty());
 }
 
+TEST(PolygonOps, GrowMovesOutwardAndJoinsWhatComesClose) {
+    const Rings out = polygon_ops::grow({square(0, 0, 1)}, 0.1);
+    ASSERT_EQ(out.size(), 1u);
+    expect_valid(out);
+    EXPECT_NEAR(total_area(out), 1.44, 1e-9) << "mitred corners keep a square square";
+    EXPECT_EQ(bounds(out[0]).min_x, -0.1);
+    EXPECT_EQ(bounds(out[0]).max_y, 1.1);
+    // 0.1 apart: grown by 0.1 they overlap and come as one ring.
+    const Rings joined = polygon_ops::grow({square(0, 0, 1), square(1.1, 0, 1)}, 0.1);
+    EXPECT_EQ(joined.size(), 1u);
+    EXPECT_NEAR(total_area(joined), 2.3 * 1.2, 1e-9);
+}
+
 TEST(PolygonOps, DegenerateInputGivesNothingRatherThanBadRings) {
     EXPECT_TRUE(polygon_ops::unite({}).empty());
     EXPECT_TRUE(polygon_ops::unite({Polygon{{0, 0}, {1, 1}, {0, 0}}}).empty()) << "a ring of two points";
     EXPECT_TRUE(polygon_ops::intersect({square(0, 0, 1)}, {}).empty());
+    // Three points on one line, as a tiny islet of the source is: Clipper takes no edge of it and would
+    // report the operation failed.
+    const Polygon flat = {{73.0357, 6.223}, {73.0285, 6.2196}, {73.0321, 6.2213}, {73.0357, 6.223}};
+    EXPECT_TRUE(polygon_ops::shrink({flat}, 0.04).empty());
+    EXPECT_TRUE(polygon_ops::subtract({flat}, {square(0, 0, 1)}).empty());
     // A bow tie: read by the non-zero rule it is two triangles, each a valid ring.
     const Rings bow = polygon_ops::unite({Polygon{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}});
     expect_valid(bow);
