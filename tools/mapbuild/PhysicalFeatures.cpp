@@ -85,12 +85,16 @@ ShapeTerm make_term(const std::string& name, Rings rings) {
 
 }  // namespace
 
-Land::Land(const ShapeTable& countries, double inset) {
+Land::Land(const ShapeTable& countries, double tolerance, double inset) {
     for (const auto& [name, record] : countries) {
         for (const ShapePart& part : record.geometry) {
             // Each part on its own: its outline is drawn on its own, and a part that meets another (the
-            // two halves of a country around an enclave) shows their meeting as a line.
-            for (Polygon& ring : inset > 0 ? polygon_ops::shrink({part.points}, inset) : Rings{part.points}) {
+            // two halves of a country around an enclave) shows their meeting as a line. Moved inward by
+            // the thinning's reach too, and thinned only then: what is cut by it is no denser than
+            // needed, and no nearer the outline drawn than `inset`.
+            Rings rings =
+                inset > 0 ? polygon_ops::shrink({part.points}, inset + tolerance) : Rings{part.points};
+            for (Polygon& ring : thinned(rings, tolerance)) {
                 boxes_.push_back(bounds(ring));
                 rings_.push_back(std::move(ring));
             }
@@ -112,9 +116,9 @@ PhysicalFeatures::PhysicalFeatures(const TsvTable& region_names, const TsvTable&
     : region_names_(region_names), sea_names_(sea_names) {}
 
 void PhysicalFeatures::take_land(const MapData& high, const MapData& medium) {
-    high_land_ = Land(high.polygons);
+    high_land_ = Land(high.polygons, kHighTolerance);
     medium_land_ = Land(medium.polygons);
-    high_inland_ = Land(high.polygons, kInset);
+    high_inland_ = Land(high.polygons, kRegionTolerance, kInset);
 }
 
 void PhysicalFeatures::add_regions(MapData& high, const std::vector<GeoFeature>& features,
@@ -128,7 +132,8 @@ void PhysicalFeatures::add_regions(MapData& high, const std::vector<GeoFeature>&
             report.warn(table + ": \"" + region.name + "\" is a country's or a region's name; left out");
             continue;
         }
-        Rings inland = polygon_ops::intersect(region.rings, high_inland_.near(region.rings));
+        Rings inland =
+            polygon_ops::intersect(thinned(region.rings, kRegionTolerance), high_inland_.near(region.rings));
         if (inland.empty()) {
             report.warn(table + ": \"" + region.name + "\" keeps nothing inland; left out");
             continue;

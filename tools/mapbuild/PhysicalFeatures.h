@@ -19,8 +19,10 @@
 class Land {
  public:
     Land() = default;
-    // Every ring of every term of the table (the level's countries), each moved `inset` degrees inward.
-    explicit Land(const ShapeTable& countries, double inset = 0);
+    // Every ring of every term of the table (the level's countries), each thinned by `tolerance` degrees
+    // and moved `inset` degrees inward (and by the tolerance, so that no point comes nearer the outline
+    // drawn than `inset`).
+    explicit Land(const ShapeTable& countries, double tolerance = 0, double inset = 0);
 
     // The rings whose box meets the box of one of `rings`: a feature that the antimeridian cuts in two
     // meets the land at both edges of the map, not all the land between.
@@ -58,6 +60,13 @@ class PhysicalFeatures {
     // pixels there) let outlines show along coasts at 60 pixels a degree; 0.03° left single pixels.
     // Narrower land (a small island, a thin cape) shrinks away, and the term keeps what is left.
     static constexpr double kInset = 0.04;
+    // Degrees: the High seas and regions follow the coasts thinned by this much, 0.6 pixel at the
+    // closest zoom, rather than every point of the source's coasts.
+    static constexpr double kHighTolerance = 0.002;
+    // Degrees: a physical region shows only as a highlight, whose outline may be coarser (1.2 pixels
+    // where the quiz shows High, 3 at the closest zoom); its points are most of a layer file's bytes,
+    // which the game reads all at once.
+    static constexpr double kRegionTolerance = 0.01;
 
     // Degrees, for High and Medium: more than a pixel where each level is first shown (60 and 10 pixels
     // a degree), and enough to reach the coast in the bays where the marine outlines stop short of the

@@ -94,7 +94,8 @@ TEST_F(PhysicalFeaturesTest, RegionIsCutToTheLandAndKeptAwayFromEveryBorder) {
     const ShapeRecord* range = high.polygons.find("Velké hory");
     ASSERT_NE(range, nullptr);
     ASSERT_EQ(range->geometry.size(), 2u) << "one piece in each country";
-    const double k = PhysicalFeatures::kInset;
+    // The land is moved in by the inset and by the tolerance by which it is then thinned.
+    const double k = PhysicalFeatures::kInset + PhysicalFeatures::kRegionTolerance;
     for (const ShapePart& part : range->geometry) {
         for (const Point& p : part.points) {
             EXPECT_GE(p.x, 5 - 1e-9) << "inland, the range keeps its own edge";
