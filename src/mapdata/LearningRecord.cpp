@@ -38,6 +38,15 @@ void LearningRecord::note(const TermRef& term, bool right, std::int64_t when) {
     if (!right) p.last_miss = answers;
 }
 
+bool LearningRecord::operator==(const LearningRecord& other) const {
+    if (answers != other.answers || review_set_hashes != other.review_set_hashes || size() != other.size())
+        return false;
+    return std::all_of(terms_.begin(), terms_.end(), [&](const auto& entry) {
+        const TermProgress* theirs = other.find(entry.first);
+        return theirs && *theirs == entry.second;
+    });
+}
+
 const TermProgress* LearningRecord::find(const TermRef& term) const {
     auto it = index_.find(std::pair{term.layer, term.name});
     return it == index_.end() ? nullptr : &terms_[it->second].second;

@@ -48,7 +48,7 @@ class LearningRecord {
     const TermProgress* find(const TermRef& term) const;
     std::size_t size() const { return terms_.size(); }
     bool empty() const { return terms_.empty(); }
-    // In the order first answered.
+    // In the order first answered, or as the file lists them when read.
     const std::vector<std::pair<TermRef, TermProgress>>& terms() const { return terms_; }
 
     // Drops the terms `high` does not hold (removed from the map, or a map built anew); true when any
@@ -73,10 +73,9 @@ class LearningRecord {
     // whichever of its two contents it holds.
     std::vector<std::string> review_set_hashes;
 
-    bool operator==(const LearningRecord& other) const {
-        return answers == other.answers && review_set_hashes == other.review_set_hashes &&
-               terms_ == other.terms_;
-    }
+    // The same answers, hashes and terms with the same progress, in whatever order the terms stand
+    // (the file groups them by layer).
+    bool operator==(const LearningRecord& other) const;
 
  private:
     std::vector<std::pair<TermRef, TermProgress>> terms_;
