@@ -338,7 +338,8 @@ TEST_F(LearningKeeperTest, ReviewSetIsWhatPythonWorksOutFromTheSavedRecord) {
         std::uint32_t seed;
     };
     // Nothing due, a few due, more than forty due.
-    const Round rounds[] = {{30, 0.0, 1}, {12, 0.3, 2}, {300, 0.25, 3}, {900, 0.5, 4}, {2000, 0.08, 5}};
+    const Round rounds[] = {{30, 0.0, 1}, {12, 0.3, 2}, {300, 0.25, 3}, {900, 0.7, 4}, {2000, 0.08, 5}};
+    std::size_t most_due = 0;
     for (const Round& r : rounds) {
         SCOPED_TRACE("seed " + std::to_string(r.seed));
         Root here("seed" + std::to_string(r.seed));
@@ -371,8 +372,11 @@ TEST_F(LearningKeeperTest, ReviewSetIsWhatPythonWorksOutFromTheSavedRecord) {
             EXPECT_EQ(p->right, counts.second) << t.name;
         }
         EXPECT_EQ(saved.size(), expected_terms);
+        most_due = std::max(most_due, saved.review_terms(terms.size()).size());
         EXPECT_EQ(file_bytes(k.review_set_path()), python_review_set(k.record_path(), map, here.dir));
     }
+    EXPECT_GT(most_due, LearningRecord::kReviewLimit)
+        << "a round must have more terms due than the set takes";
 }
 
 }  // namespace
