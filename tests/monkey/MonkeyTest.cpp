@@ -293,9 +293,10 @@ TEST(Monkey, LongPlayOverEveryScreenKeepsTheGameAliveAndItsFilesReadable) {
     // The learning record's size after the run: it grows with the terms answered, not with the play.
     const fs::path record = root / "maps" / "progress.json";
     std::size_t record_terms = 0;
-    if (fs::exists(record))
-        for (const auto& [key, names] : json::load_file(record).find("terms")->as_object())
-            record_terms += names.as_object().size();
+    if (fs::exists(record)) {
+        const json::Value saved = json::load_file(record);
+        for (const auto& [key, names] : saved.find("terms")->as_object()) record_terms += names.as_object().size();
+    }
 
     std::ostringstream summary;
     summary << "frames " << frames << " (menu " << frames_in[0] << ", quiz " << frames_in[1] << " in "
