@@ -295,7 +295,8 @@ TEST(Monkey, LongPlayOverEveryScreenKeepsTheGameAliveAndItsFilesReadable) {
     std::size_t record_terms = 0;
     if (fs::exists(record)) {
         const json::Value saved = json::load_file(record);
-        for (const auto& [key, names] : saved.find("terms")->as_object()) record_terms += names.as_object().size();
+        for (const auto& [key, names] : saved.find("terms")->as_object())
+            record_terms += names.as_object().size();
     }
 
     std::ostringstream summary;
@@ -303,8 +304,8 @@ TEST(Monkey, LongPlayOverEveryScreenKeepsTheGameAliveAndItsFilesReadable) {
             << quiz_modes_seen << " modes, set creator " << frames_in[2] << ", term creator " << frames_in[3]
             << "), resizes " << resizes << ", quiz sets " << at_start.sets << " -> " << at_end.sets
             << ", catalogue names " << at_start.catalogue_names << " -> " << at_end.catalogue_names
-            << ", rss kB start " << rss_start << ", after warm-up " << rss_after_warmup << ", max after warm-up "
-            << rss_max_after_warmup << ", end " << rss_end << ", learning record "
+            << ", rss kB start " << rss_start << ", after warm-up " << rss_after_warmup
+            << ", max after warm-up " << rss_max_after_warmup << ", end " << rss_end << ", learning record "
             << (fs::exists(record) ? fs::file_size(record) : 0) << " bytes for " << record_terms << " terms";
     std::cout << summary.str() << "\n";
     if (report.is_open()) report << summary.str() << "\n";
