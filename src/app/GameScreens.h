@@ -44,7 +44,7 @@ class GameScreens {
 
     static std::int64_t system_seconds();
 
- private:
+   private:
     const ScreenContext& ctx_;
     // What the term creator hands its quiz base, which wants an item set; it lives as long as the
     // screens do, so every term creator may hold it.
