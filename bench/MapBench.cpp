@@ -1,12 +1,15 @@
 // Loading the shipped detail levels and drawing one full-HD quiz frame of the base map at the zooms
 // the player meets first: the world at start, Central Europe on the medium and on the high level.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/LearningKeeper.h"
 #include "mapdata/LoadData.h"
 #include "platform/Event.h"
 #include "platform/Fonts.h"
@@ -95,6 +98,67 @@ void BM_DrawBaseMap(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "start view" : "Central Europe");
 }
 BENCHMARK(BM_DrawBaseMap)->Arg(0)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+// One save of the learning record: at its largest likely size, every term of the shipped High level
+// answered a hundred times (second argument 0), or a player's first weeks, 300 terms (300). Arg 0: the save
+// while playing (the record alone, once answers have waited five seconds). Arg 1: leaving the quiz screen
+// with a new miss, which saves the record and rewrites the review set. Arg 2: the record's text alone,
+// without the file. The files go to a scratch folder on the same disk as the system's temporary files.
+void BM_LearningRecordSave(benchmark::State& state) {
+    if (!fs::is_directory(kMaps / "High_quality")) {
+        state.SkipWithError("no maps below the source folder");
+        return;
+    }
+    const MapData& high = world().high;
+    std::vector<TermRef> terms;
+    for (const auto& entry : high.points) terms.push_back({LayerKey::Points, entry.first});
+    for (LayerKey key : {LayerKey::Polygons, LayerKey::BluePolygons, LayerKey::Lines, LayerKey::NewPolygons})
+        for (const auto& entry : *high.shapes(key)) terms.push_back({key, entry.first});
+    if (state.range(1) > 0) {
+        // Every so many terms, so the few cover every layer.
+        std::vector<TermRef> few;
+        const std::size_t step = terms.size() / static_cast<std::size_t>(state.range(1));
+        for (std::size_t i = 0; i < terms.size() && few.size() < static_cast<std::size_t>(state.range(1));
+             i += step)
+            few.push_back(terms[i]);
+        terms = std::move(few);
+    }
+
+    const fs::path root = fs::temp_directory_path() / ("gg_bench_learning_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "maps" / "learning_sets");
+    std::int64_t now = 1'750'000'000;
+    LearningKeeper keeper(ResourceRoot{root}, [&] { return now; });
+    keeper.use_map(high);
+    keeper.load();
+    // Right two answers in three, so that many terms are due and the review set is full.
+    std::int64_t ticks = 0;
+    for (int round = 0; round < 100; ++round)
+        for (std::size_t i = 0; i < terms.size(); ++i) keeper.answered(terms[i], (i + round) % 3 != 0, ticks);
+
+    const bool leaving = state.range(0) == 1;
+    const bool text_only = state.range(0) == 2;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keeper.answered(terms[next++ % terms.size()], false, ticks += LearningKeeper::kSaveDelayMs);
+        ++now;
+        state.ResumeTiming();
+        if (text_only)
+            benchmark::DoNotOptimize(LearningKeeper::record_text(keeper.record()));
+        else if (leaving)
+            keeper.screen_left(ticks);
+        else
+            keeper.frame_done(ticks + LearningKeeper::kSaveDelayMs);
+    }
+    state.counters["terms"] = static_cast<double>(keeper.record().size());
+    state.counters["record_bytes"] = static_cast<double>(LearningKeeper::record_text(keeper.record()).size());
+    state.SetLabel(text_only ? "the record's text"
+                   : leaving ? "screen left: record and review set"
+                             : "while playing: record");
+    fs::remove_all(root);
+}
+BENCHMARK(BM_LearningRecordSave)->ArgsProduct({{0, 1, 2}, {0, 300}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -67,6 +67,7 @@ int main() {
             clock.tick(kMaxFps);
             // The desktop has no host event loop to hand control to; nothing else runs between frames.
         }
+        if (status == 0) screens.at_exit();
     }
     window.reset();
     return status;

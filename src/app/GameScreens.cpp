@@ -1,5 +1,6 @@
 #include "app/GameScreens.h"
 
+#include <ctime>
 #include <iostream>
 
 #include "mapdata/LoadData.h"
@@ -9,8 +10,15 @@ namespace {
 constexpr std::string_view kCatalog = "maps/terms.json";
 }
 
+GameScreens::GameScreens(const ScreenContext& ctx, LearningKeeper::WallClock clock)
+    : ctx_(ctx), learning_(ctx.root, std::move(clock)) {}
+
+std::int64_t GameScreens::system_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
     ::load_data(ctx_.root, folder, changes, out);
+    // The frame loop keeps this very object for the whole run and reloads into it in place.
+    if (folder == kLevelFolders[2]) learning_.use_map(out);
 }
 
 void GameScreens::reload_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
@@ -21,11 +29,20 @@ void GameScreens::reload_data(std::string_view folder, const ChangeMask& changes
     }
 }
 
-std::unique_ptr<GameScreens::Menu> GameScreens::make_menu() { return std::make_unique<Menu>(ctx_); }
+std::unique_ptr<GameScreens::Menu> GameScreens::make_menu() {
+    if (!learning_refreshed_) {
+        learning_refreshed_ = true;
+        learning_.refresh();
+    }
+    return std::make_unique<Menu>(ctx_);
+}
 
 std::unique_ptr<GameScreens::Quiz> GameScreens::make_quiz(MapData& high, MapData& medium, MapData& low,
                                                           const ItemSet& items) {
-    return std::make_unique<Quiz>(ctx_, high, medium, low, items);
+    auto quiz = std::make_unique<Quiz>(ctx_, high, medium, low, items);
+    learning_.use_map(high);
+    quiz->answer_log = &learning_;
+    return quiz;
 }
 
 std::unique_ptr<GameScreens::Creator> GameScreens::make_creator() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/LearningKeeper.h"
 #include "mapdata/ItemSet.h"
 #include "mapdata/MapData.h"
 #include "screens/CreatorLoopManager.h"
@@ -19,7 +20,9 @@ class GameScreens {
     using Creator = CreatorLoopManager;
     using TermCreator = Term_Creator_Manager;
 
-    explicit GameScreens(const ScreenContext& ctx) : ctx_(ctx) {}
+    // `clock` gives the learning record its times (seconds since the Unix epoch); the system clock
+    // unless a test fixes it.
+    explicit GameScreens(const ScreenContext& ctx, LearningKeeper::WallClock clock = system_seconds);
 
     // Start-up: a missing or malformed file throws (FileError or DataError naming it).
     void load_data(std::string_view folder, const ChangeMask& changes, MapData& out);
@@ -35,9 +38,19 @@ class GameScreens {
     // The catalogue read anew; on failure the set creator keeps the one it has (stderr says why).
     void reload_catalog(Creator& creator);
 
+    // The learning record and the review set saved as they stand; at the end of the run.
+    void at_exit() { learning_.at_exit(); }
+    const LearningKeeper& learning() const { return learning_; }
+
+    static std::int64_t system_seconds();
+
    private:
     const ScreenContext& ctx_;
     // What the term creator hands its quiz base, which wants an item set; it lives as long as the
     // screens do, so every term creator may hold it.
     ItemSet placeholder_items_;
+    // Every quiz reports its answers here. Given the High level when it is loaded; the first menu
+    // brings the review set in line with the map before it lists the sets.
+    LearningKeeper learning_;
+    bool learning_refreshed_ = false;
 };

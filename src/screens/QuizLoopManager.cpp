@@ -70,6 +70,12 @@ void QuizLoopManager::update() {
     mode_button();
     back_button();
     if (mode_clicked && !ctx.input.left) mode_clicked = false;
+    if (answer_log) {
+        if (active)
+            answer_log->frame_done(ctx.input.ticks);
+        else
+            answer_log->screen_left(ctx.input.ticks);
+    }
 }
 
 void QuizLoopManager::switch_modes(int new_mode) {
@@ -178,13 +184,34 @@ void QuizLoopManager::draw_term(Surface& target, const MapData& level, const Ter
     }
 }
 
-bool QuizLoopManager::text_button(const Surface& label, int from_bottom) {
-    const InputState& in = ctx.input;
+Rect QuizLoopManager::text_button_rect(const Surface& label, int from_bottom) const {
     const int W = screen.width();
     const int H = screen.height();
     const int w = label.width();
-    const Rect rect{W - w - 2 * kButtonPadding - kButtonRightGap, H - from_bottom, w + 2 * kButtonPadding,
-                    kButtonHeight};
+    return Rect{W - w - 2 * kButtonPadding - kButtonRightGap, H - from_bottom, w + 2 * kButtonPadding,
+                kButtonHeight};
+}
+
+bool QuizLoopManager::on_screen_buttons(int x, int y) const {
+    return text_button_rect(mode_labels_[mode - 1], kModeButtonFromBottom).contains(x, y) ||
+           text_button_rect(back_label_, kBackButtonFromBottom).contains(x, y);
+}
+
+void QuizLoopManager::log_answer(const TermRef& term, bool right) {
+    if (answer_log) answer_log->answered(term, right, ctx.input.ticks);
+}
+
+void QuizLoopManager::log_checked_slot(int slot, bool right) {
+    LoggedSlot& logged = logged_slots_[slot];
+    if (!answer_log || !tested_places[slot]) return;
+    if (logged.logged && logged.answer == answered_places[slot]) return;
+    logged = {true, answered_places[slot]};
+    answer_log->answered(*tested_places[slot], right, ctx.input.ticks);
+}
+
+bool QuizLoopManager::text_button(const Surface& label, int from_bottom) {
+    const InputState& in = ctx.input;
+    const Rect rect = text_button_rect(label, from_bottom);
     const bool acts = draw_text_button(ctx.canvas, screen, rect, label, rect.x + kButtonPadding, rect.y + 5,
                                        in, mode_clicked);
     if (acts) mode_clicked = true;

@@ -12,6 +12,7 @@
 #include "platform/Color.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
+#include "screens/AnswerLog.h"
 #include "screens/ScreenContext.h"
 #include "view/MapView.h"
 
@@ -117,6 +118,10 @@ class QuizLoopManager : public MapView {
         Color{139, 69, 19}, Color{128, 0, 128},  Color{105, 105, 105}, Color{210, 105, 30},
         Color{0, 128, 128}, Color{176, 196, 222}};
 
+    // Told of every judged answer when set; the screen works the same without it (the term creator
+    // has none).
+    AnswerLog* answer_log = nullptr;
+
  private:
     void click_on_block();
     void naming_block();
@@ -138,6 +143,14 @@ class QuizLoopManager : public MapView {
     // A text button in the standard look, its right edge 20 pixels from the window's right and its
     // top `from_bottom` pixels above the window's bottom; true in the frame in which it acts.
     bool text_button(const Surface& label, int from_bottom);
+    Rect text_button_rect(const Surface& label, int from_bottom) const;
+    // Whether window pixel (x, y) lies on the mode or the back button. Click-on mode judges a press
+    // there like any other, but it says nothing of what the player knows, so the log is not told.
+    bool on_screen_buttons(int x, int y) const;
+    // The answers to the log: click-on and naming mode as judged, a test's slots at each check, each
+    // slot once per answer it held at a check (checking the same answers again tells nothing new).
+    void log_answer(const TermRef& term, bool right);
+    void log_checked_slot(int slot, bool right);
     void mode_button();
     void back_button();
     static Surface transparent_surface(int width, int height);
@@ -149,4 +162,10 @@ class QuizLoopManager : public MapView {
     Surface again_label_;
     // The asked name on white, rendered again only when the name changes.
     std::optional<Surface> asked_label_;
+    // The answer each test slot held when the log was last told of it; cleared by every new test.
+    struct LoggedSlot {
+        bool logged = false;
+        std::optional<std::variant<TermRef, std::string>> answer;
+    };
+    std::array<LoggedSlot, kTestSlots> logged_slots_;
 };

@@ -43,6 +43,7 @@ void QuizLoopManager::click_on_block() {
             highlight_until = now + kVerdictMs;
             previous_term = tested_place;
             tested_place.reset();
+            if (!on_screen_buttons(in.mouse_x, in.mouse_y)) log_answer(*previous_term, hit);
             if (hit) {
                 clicked_color = kRightColor;
             } else {

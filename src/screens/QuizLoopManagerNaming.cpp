@@ -48,7 +48,9 @@ void QuizLoopManager::naming_block() {
         input_capture.activate();
         // With nothing asked (a set without names) there is nothing to judge.
         if (tested_place) {
-            background_color = to_lower(answer) == to_lower(tested_place->name) ? kRightColor : kWrongColor;
+            const bool right = to_lower(answer) == to_lower(tested_place->name);
+            background_color = right ? kRightColor : kWrongColor;
+            log_answer(*tested_place, right);
             tested_place.reset();
             highlight_until = now + kVerdictMs;
         }

@@ -97,6 +97,7 @@ void QuizLoopManager::fill_quiz() {
     for (int i = 0; i < kFindSlots; ++i)
         answer_text_surfaces[i] = {font.render(tested_places[i]->name, kBlack), tested_places[i]->name};
     for (int i = kFindSlots; i < kTestSlots; ++i) answer_text_surfaces[i] = {transparent_surface(1, 1), ""};
+    logged_slots_ = {};
 }
 
 Rect QuizLoopManager::test_slot(int i) const {
@@ -274,6 +275,7 @@ void QuizLoopManager::check_answers() {
                            to_lower(answer_text(*answered_places[i])) == to_lower(tested_places[i]->name);
         ctx.canvas.fill_rect(answer_surface, {W - kSquareFromRight, test_slot(i).y, kSquareSize, kSquareSize},
                              right ? kSquareRight : kSquareWrong);
+        log_checked_slot(i, right);
     }
 }
 

@@ -289,14 +289,24 @@ TEST(Monkey, LongPlayOverEveryScreenKeepsTheGameAliveAndItsFilesReadable) {
         }
     }
     const Saved at_end = count_saved(root / "maps");
+    screens.at_exit();
+    // The learning record's size after the run: it grows with the terms answered, not with the play.
+    const fs::path record = root / "maps" / "progress.json";
+    std::size_t record_terms = 0;
+    if (fs::exists(record)) {
+        const json::Value saved = json::load_file(record);
+        for (const auto& [key, names] : saved.find("terms")->as_object())
+            record_terms += names.as_object().size();
+    }
 
     std::ostringstream summary;
     summary << "frames " << frames << " (menu " << frames_in[0] << ", quiz " << frames_in[1] << " in "
             << quiz_modes_seen << " modes, set creator " << frames_in[2] << ", term creator " << frames_in[3]
             << "), resizes " << resizes << ", quiz sets " << at_start.sets << " -> " << at_end.sets
             << ", catalogue names " << at_start.catalogue_names << " -> " << at_end.catalogue_names
-            << ", rss kB start " << rss_start << ", after warm-up " << rss_after_warmup << ", max after warm-up "
-            << rss_max_after_warmup << ", end " << rss_end;
+            << ", rss kB start " << rss_start << ", after warm-up " << rss_after_warmup
+            << ", max after warm-up " << rss_max_after_warmup << ", end " << rss_end << ", learning record "
+            << (fs::exists(record) ? fs::file_size(record) : 0) << " bytes for " << record_terms << " terms";
     std::cout << summary.str() << "\n";
     if (report.is_open()) report << summary.str() << "\n";
 
