@@ -36,8 +36,8 @@ clean:
 
 # The performance figures and their targets; see docs/performance.md. Release, without sanitizers.
 # map_bench times single operations (Google Benchmark; BENCH_ARGS go to it); perf_report measures
-# start-up against Python, the first menu frame, peak memory, a zoom and drag tour and a term-creator
-# save, and ends with a summary of every target (REPORT_ARGS go to it, e.g. "--quick" or "tour save").
+# start-up against Python, the first menu frame, peak memory, a zoom and drag tour, the game at rest
+# in a real window (Xvfb) and a term-creator save, and ends with a summary of every target (REPORT_ARGS go to it, e.g. "--quick" or "tour save").
 BENCHBUILD := build/bench
 bench: setup
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DGG_TESTS=OFF -DGG_BENCH=ON >/dev/null

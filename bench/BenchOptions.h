@@ -13,5 +13,6 @@ struct BenchOptions {
     int memory_runs = 3;               // fresh processes that load all levels
     int frames_per_step = 100;         // frames drawn at each still step of the tour
     int save_repeats = 5;              // saves of each kind of term
+    double rest_seconds = 5;           // CPU time measured over this long on each screen at rest
     std::string screens;               // the screens section times only those whose name holds this
 };

@@ -3,10 +3,12 @@
 // target, with a summary at the end. See docs/performance.md.
 //
 //   perf_report [--quick] [--strict] [--screen NAME] [section ...]
-//                                          sections: load startup memory tour screens save (default: all)
+//                                          sections: load startup memory tour screens rest save
+//                                          (default: all)
 //                                          --strict: exit status 1 when a target is missed
 //                                          --screen: only the screens whose name holds NAME ("test mode")
-//   perf_report --child first-frame|memory  one fresh-process measurement, run by the report itself
+//   perf_report --child first-frame|memory|bare-window
+//                                          one fresh-process measurement, run by the report itself
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -21,28 +23,31 @@
 
 namespace {
 
-const std::vector<std::string> kSections = {"load", "startup", "memory", "tour", "screens", "save"};
+const std::vector<std::string> kSections = {"load", "startup", "memory", "tour", "screens", "rest", "save"};
 
 int usage() {
-    std::cerr << "usage: perf_report [--quick] [--strict] [--screen NAME] [load|startup|memory|tour|screens|save ...]\n";
+    std::cerr << "usage: perf_report [--quick] [--strict] [--screen NAME] "
+                 "[load|startup|memory|tour|screens|rest|save ...]\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The game's window and fonts need no display for these figures.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The game's window and fonts need no display for these figures, but for the window at rest.
+    const bool real_window = args.size() == 2 && args[0] == "--child" && args[1] == "bare-window";
+    if (!real_window) setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     BenchOptions options;
     options.source_dir = GG_SOURCE_DIR;
     options.binary_dir = GG_BINARY_DIR;
 
-    std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 2 && args[0] == "--child") {
             if (args[1] == "first-frame") return first_frame_child(options);
             if (args[1] == "memory") return memory_child(options);
+            if (args[1] == "bare-window") return bare_window_child(options);
             return usage();
         }
         std::set<std::string> chosen;
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
                 options.memory_runs = 1;
                 options.frames_per_step = 20;
                 options.save_repeats = 2;
+                options.rest_seconds = 2;
             } else if (std::find(kSections.begin(), kSections.end(), a) != kSections.end()) {
                 chosen.insert(a);
             } else {
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
         if (chosen.count("memory")) memory_section(report, options);
         if (chosen.count("tour")) tour_section(report, options);
         if (chosen.count("screens")) screens_section(report, options);
+        if (chosen.count("rest")) rest_section(report, options);
         if (chosen.count("save")) save_section(report, options);
         report.print_summary();
         return strict && !report.all_met() ? 1 : 0;

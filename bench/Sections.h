@@ -16,9 +16,14 @@ void memory_section(Report& report, const BenchOptions& options);
 void tour_section(Report& report, const BenchOptions& options);
 // Frame times of the quiz in each mode and of the term creator, zooming over the real maps.
 void screens_section(Report& report, const BenchOptions& options);
+// CPU share of the game at rest in a real window against a bare SDL window; frames with input through
+// the FrameRecorder and without.
+void rest_section(Report& report, const BenchOptions& options);
 // One term-creator save on a scratch copy of the maps.
 void save_section(Report& report, const BenchOptions& options);
 
 // The child modes: each prints "key value" lines on stdout and returns the exit status.
 int first_frame_child(const BenchOptions& options);
 int memory_child(const BenchOptions& options);
+// A window that only clears and presents at 60 frames a second, until closed or stopped.
+int bare_window_child(const BenchOptions& options);

@@ -1,8 +1,8 @@
 // The whole game from a fresh process to its first menu frame, built as the game's main() builds it:
-// window, fonts, canvas, the screens and the frame loop, whose start loads the three levels and makes
-// the menu and the set creator; then one frame is run and presented. Each start is its own process,
-// so no page of the data and no font is warm in the heap beforehand (the files are in the page cache,
-// as on any start but the first after boot).
+// window, fonts, canvas (through the FrameRecorder), the screens and the frame loop, whose start loads
+// the three levels and makes the menu and the set creator; then one frame is run and presented. Each
+// start is its own process, so no page of the data and no font is warm in the heap beforehand (the
+// files are in the page cache, as on any start but the first after boot).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +16,7 @@
 #include "platform/EventSource.h"
 #include "platform/Fonts.h"
 #include "platform/FrameClock.h"
+#include "platform/FrameRecorder.h"
 #include "platform/InputTracker.h"
 #include "platform/Random.h"
 #include "platform/SurfaceCanvas.h"
@@ -42,7 +43,8 @@ int first_frame_child(const BenchOptions& options) {
     {
         FrameClock clock;
         Fonts fonts;
-        SurfaceCanvas canvas;
+        SurfaceCanvas pixels;
+        FrameRecorder canvas(pixels);
         InputState input;
         Random random(1);
         ScreenContext ctx{window.surface(), canvas, fonts, input, random, ResourceRoot{options.source_dir}};
@@ -57,8 +59,9 @@ int first_frame_child(const BenchOptions& options) {
         for (const Event& e : frame_events) tracker.observe(e);
         input = tracker.frame_state(events.poll_input(clock.ticks()));
         Surface& screen = window.surface();
-        loop.run_frame(frame_events, [&] { screen.fill(kWhite); });
-        window.present();
+        canvas.begin_frame();
+        loop.run_frame(frame_events, [&] { canvas.fill(screen, kWhite); });
+        if (canvas.end_frame()) window.present();
         const Clock::time_point drawn = Clock::now();
         // The parent stamps this line's arrival: its time since the spawn covers exec and linking too.
         std::cout << "drawn" << std::endl;

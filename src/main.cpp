@@ -7,6 +7,7 @@
 #include "platform/EventSource.h"
 #include "platform/Fonts.h"
 #include "platform/FrameClock.h"
+#include "platform/FrameRecorder.h"
 #include "platform/InputTracker.h"
 #include "platform/Random.h"
 #include "platform/ResourcePath.h"
@@ -44,7 +45,9 @@ int main() {
     {
         FrameClock clock;
         Fonts fonts;
-        SurfaceCanvas canvas;
+        SurfaceCanvas pixels;
+        // A frame that draws what the last one drew is neither drawn nor presented again.
+        FrameRecorder canvas(pixels);
         InputState input;
         Random random = Random::from_entropy();
         ScreenContext ctx{window->surface(), canvas, fonts, input, random, ResourceRoot::current()};
@@ -62,8 +65,10 @@ int main() {
             for (const Event& e : frame_events) tracker.observe(e);
             input = tracker.frame_state(events.poll_input(clock.ticks()));
             Surface& screen = window->surface();
-            loop.run_frame(frame_events, [&] { screen.fill(WHITE); });
-            window->present();
+            canvas.begin_frame();
+            loop.run_frame(frame_events, [&] { canvas.fill(screen, WHITE); });
+            const bool changed = canvas.end_frame();
+            if (events.take_window_changed() || changed) window->present();
             clock.tick(kMaxFps);
             // The desktop has no host event loop to hand control to; nothing else runs between frames.
         }

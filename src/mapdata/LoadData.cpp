@@ -26,6 +26,7 @@ MapData& load_data(const ResourceRoot& root, std::string_view directory, const C
             *out.shapes(key) = std::move(*fresh.shapes(key));
         out.loaded_from[i] = fresh.loaded_from[i];
     }
+    out.generation = MapData::next_generation();
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "mapdata/MapData.h"
 
+#include <atomic>
+
 namespace {
 struct LayerNames {
     LayerKey key;
@@ -28,11 +30,16 @@ std::optional<LayerKey> layer_key_from_name(std::string_view name) {
 
 const ShapeTable* MapData::shapes(LayerKey key) const {
     switch (key) {
-        case LayerKey::Polygons: return &polygons;
-        case LayerKey::BluePolygons: return &blue_polygons;
-        case LayerKey::Lines: return &lines;
-        case LayerKey::NewPolygons: return &new_polygons;
-        case LayerKey::Points: break;
+        case LayerKey::Polygons:
+            return &polygons;
+        case LayerKey::BluePolygons:
+            return &blue_polygons;
+        case LayerKey::Lines:
+            return &lines;
+        case LayerKey::NewPolygons:
+            return &new_polygons;
+        case LayerKey::Points:
+            break;
     }
     return nullptr;
 }
@@ -44,4 +51,9 @@ ShapeTable* MapData::shapes(LayerKey key) {
 bool MapData::contains(LayerKey key, std::string_view name) const {
     if (key == LayerKey::Points) return points.contains(name);
     return shapes(key)->contains(name);
+}
+
+std::uint64_t MapData::next_generation() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,8 @@
 // The five kinds of map term; each lives in a layer file of its own.
 enum class LayerKey { Points, Polygons, BluePolygons, Lines, NewPolygons };
 
-inline constexpr std::array<LayerKey, 5> kAllLayerKeys = {LayerKey::Points, LayerKey::Polygons,
-                                                         LayerKey::BluePolygons, LayerKey::Lines,
-                                                         LayerKey::NewPolygons};
+inline constexpr std::array<LayerKey, 5> kAllLayerKeys = {
+    LayerKey::Points, LayerKey::Polygons, LayerKey::BluePolygons, LayerKey::Lines, LayerKey::NewPolygons};
 
 // "points", "polygons", "blue_polygons", "lines", "new_polygons".
 std::string_view layer_key_name(LayerKey key);
@@ -45,7 +45,7 @@ struct ShapeRecord {
 // One layer's table: term name -> record, in file order, with lookup by name.
 template <class Record>
 class LayerTable {
-   public:
+ public:
     using Entry = std::pair<std::string, Record>;
 
     // Replaces the record of an existing name in place; a new name goes at the end.
@@ -73,7 +73,7 @@ class LayerTable {
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
-   private:
+ private:
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> index_;
 };
@@ -92,6 +92,11 @@ struct MapData {
     // still has this identity is known to read as these tables, so a save into it can skip checking
     // it again. Empty for tables not read from a file.
     std::array<std::optional<FileIdentity>, 5> loaded_from{};
+    // A number no other loading of any level had, taken by every (re)load: what the tables hold is
+    // known by it, so a drawing of them may be kept as long as it stays (see MapView::draw_base_map).
+    // Whoever changes the tables otherwise must take a new one (next_generation).
+    std::uint64_t generation = 0;
+    static std::uint64_t next_generation();
 
     // The shape table of a shape layer; nullptr for LayerKey::Points.
     const ShapeTable* shapes(LayerKey key) const;
@@ -105,9 +110,8 @@ struct MapData {
 using ChangeMask = std::array<bool, 5>;
 inline constexpr ChangeMask kAllFiles = {true, true, true, true, true};
 // The layer held at each mask position.
-inline constexpr std::array<LayerKey, 5> kMaskLayers = {LayerKey::Points, LayerKey::NewPolygons,
-                                                        LayerKey::BluePolygons, LayerKey::Polygons,
-                                                        LayerKey::Lines};
+inline constexpr std::array<LayerKey, 5> kMaskLayers = {
+    LayerKey::Points, LayerKey::NewPolygons, LayerKey::BluePolygons, LayerKey::Polygons, LayerKey::Lines};
 
 // Detail-level folders, indexed as the map view does: 0 low, 1 medium, 2 high.
 inline constexpr std::array<std::string_view, 3> kLevelFolders = {"Low_quality", "Medium_quality",

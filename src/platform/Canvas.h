@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "geometry/Point.h"
 #include "platform/Color.h"
 #include "platform/Rect.h"
@@ -9,7 +11,7 @@ class Surface;
 // Every drawing operation the screens use. The game draws on surface pixels (SurfaceCanvas); tests
 // record the calls (RecordingCanvas) and check what was drawn where. Coordinates are surface pixels.
 class Canvas {
-   public:
+ public:
     virtual ~Canvas() = default;
 
     virtual void fill(Surface& target, Color color) = 0;
@@ -33,4 +35,17 @@ class Canvas {
     virtual void outline_rect(Surface& target, const Rect& rect, Color color, int width) = 0;
     // Copies `source` onto `target` at (x, y), honouring the source's per-pixel and whole-surface alpha.
     virtual void blit(Surface& target, const Surface& source, int x, int y) = 0;
+
+    // A run of shapes on `target` alone (no blits) that depends on nothing but `key`, a sum of
+    // everything that decides the calls (the base map: its data, view and window size). A canvas that
+    // still holds the calls of a run it was given under the same key, on a target of the same pixels,
+    // may draw those itself: it returns true, and the caller makes none of the calls and no end_run.
+    // Otherwise the caller makes the calls and then end_run. Canvases that draw every call as it comes
+    // keep these defaults.
+    virtual bool begin_run(Surface& target, std::uint64_t key) {
+        (void)target;
+        (void)key;
+        return false;
+    }
+    virtual void end_run() {}
 };

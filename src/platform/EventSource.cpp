@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include "platform/EventConversion.h"
 #include "platform/RawEvent.h"
 
@@ -73,7 +75,10 @@ EventSource::EventSource() { SDL_StartTextInput(); }
 std::vector<Event> EventSource::poll_events() {
     std::vector<RawEvent> raw;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) raw.push_back(convert(e));
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) window_changed_ = true;
+        raw.push_back(convert(e));
+    }
     std::vector<Event> events = fold_text_input(std::move(raw));
     int x = 0, y = 0;
     const Uint32 buttons = SDL_GetMouseState(&x, &y);
@@ -82,6 +87,8 @@ std::vector<Event> EventSource::poll_events() {
     for (Event& ev : events) ev.pointer = pointer;
     return events;
 }
+
+bool EventSource::take_window_changed() { return std::exchange(window_changed_, false); }
 
 InputState EventSource::poll_input(std::uint32_t ticks) const {
     InputState s;

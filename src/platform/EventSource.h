@@ -20,4 +20,12 @@ class EventSource {
     // The devices as they are now: pointer, buttons and Return down at this moment, plus the given
     // time. InputTracker adds what happened between frames.
     InputState poll_input(std::uint32_t ticks) const;
+
+    // Whether the window was shown, uncovered, resized or otherwise changed since the last call (any
+    // window event polled since): its pixels must then be presented again even if the game drew the
+    // same as before.
+    bool take_window_changed();
+
+ private:
+    bool window_changed_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -61,12 +62,33 @@ void fill_pixels(SDL_Surface* s, const SDL_Rect* r, Uint32 value) {
     }
 }
 
+Surface::WriteObserver* observer = nullptr;
+std::atomic<std::uint64_t> last_stamp{0};
+
+std::uint64_t new_stamp() { return last_stamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 }  // namespace
 
-// Nothing is known of pixels SDL made: the whole surface may show something.
-Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned) { set_box(whole()); }
+void Surface::set_write_observer(WriteObserver* o) { observer = o; }
 
-Surface::Surface(int width, int height, Kind kind) {
+void Surface::note_write() {
+    if (observer && observer->surface_written(*this)) stamp_ = new_stamp();
+}
+
+void Surface::note_read() const {
+    if (observer) observer->surface_read(*this);
+}
+
+void Surface::note_release() const {
+    if (observer) observer->surface_released(*this);
+}
+
+// Nothing is known of pixels SDL made: the whole surface may show something.
+Surface::Surface(SDL_Surface* surface, bool owned) : surface_(surface), owned_(owned), stamp_(new_stamp()) {
+    set_box(whole());
+}
+
+Surface::Surface(int width, int height, Kind kind) : stamp_(new_stamp()) {
     if (width < 0 || height < 0) {
         throw std::runtime_error("surface size " + std::to_string(width) + "x" + std::to_string(height) +
                                  " is negative");
@@ -92,7 +114,8 @@ Surface Surface::placed_view(SDL_Surface* parent, int at_x, int at_y, int width,
     // The part on the parent, in the parent's pixels; an empty part keeps the view's own corner.
     Rect on = on_surface(at_x, at_y, width, height, parent->w, parent->h);
     if (is_empty(on)) on = {0, 0, 0, 0};
-    auto* first = static_cast<std::uint8_t*>(parent->pixels) + static_cast<std::ptrdiff_t>(on.y) * parent->pitch +
+    auto* first = static_cast<std::uint8_t*>(parent->pixels) +
+                  static_cast<std::ptrdiff_t>(on.y) * parent->pitch +
                   static_cast<std::ptrdiff_t>(on.x) * parent->format->BytesPerPixel;
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(first, on.w, on.h, parent->format->BitsPerPixel,
                                                            parent->pitch, parent->format->format);
@@ -125,13 +148,18 @@ Surface::Surface(Surface&& other) noexcept
       placed_h_(other.placed_h_),
       origin_x_(other.origin_x_),
       origin_y_(other.origin_y_) {
+    stamp_ = new_stamp();
+    other.note_release();
     other.surface_ = nullptr;
     other.release();
 }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
     if (this != &other) {
+        note_release();
+        other.note_release();
         release();
+        stamp_ = new_stamp();
         label = std::move(other.label);
         surface_ = other.surface_;
         owned_ = other.owned_;
@@ -149,7 +177,10 @@ Surface& Surface::operator=(Surface&& other) noexcept {
     return *this;
 }
 
-Surface::~Surface() { release(); }
+Surface::~Surface() {
+    note_release();
+    release();
+}
 
 void Surface::release() {
     if (owned_ && surface_) SDL_FreeSurface(surface_);
@@ -182,7 +213,8 @@ void Surface::grow_box(std::int64_t x, std::int64_t y, std::int64_t w, std::int6
     if (!rows_in_use_) return;
     for (int row = on.y; row < on.y + on.h; ++row) {
         Span& s = rows_[static_cast<std::size_t>(row - origin_y_)];
-        s = s.empty() ? Span{on.x, on.x + on.w} : Span{std::min(s.first, on.x), std::max(s.last, on.x + on.w)};
+        s = s.empty() ? Span{on.x, on.x + on.w}
+                      : Span{std::min(s.first, on.x), std::max(s.last, on.x + on.w)};
     }
 }
 
@@ -193,6 +225,7 @@ Surface::Span Surface::dirty_span(int y) const {
 }
 
 void Surface::mark_rows(int first_row, std::span<const Span> spans) {
+    note_write();
     const Rect d = drawable();
     if (kind() != Kind::PerPixelAlpha) {
         // An opaque surface shows all its pixels anyway.
@@ -246,19 +279,23 @@ Surface::Layout Surface::layout() const {
 }
 
 std::uint8_t* Surface::pixels() {
+    note_write();
     set_box(whole());
     return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr;
 }
 std::uint8_t* Surface::pixels(const Rect& will_write) {
+    note_write();
     grow_box(will_write.x, will_write.y, will_write.w, will_write.h);
     return surface_ ? static_cast<std::uint8_t*>(surface_->pixels) : nullptr;
 }
 const std::uint8_t* Surface::pixels() const {
+    note_read();
     return surface_ ? static_cast<const std::uint8_t*>(surface_->pixels) : nullptr;
 }
 int Surface::pitch() const { return surface_ ? surface_->pitch : 0; }
 
 void Surface::fill(Color c) {
+    note_write();
     if (!surface_) return;
     const Uint32 value = SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a);
     if (kind() == Kind::PerPixelAlpha && is_transparent(c)) {
@@ -281,6 +318,7 @@ void Surface::fill(Color c) {
 }
 
 void Surface::fill_rect(int x, int y, int w, int h, Color c) {
+    note_write();
     if (!surface_) return;
     const Rect on = cut_to(x, y, w, h, drawable());
     if (is_empty(on)) return;
@@ -306,19 +344,23 @@ std::vector<Rect> Surface::outside(const Rect& covered) const {
 }
 
 void Surface::blit(const Surface& src, int x, int y) {
+    note_write();
+    src.note_read();
     if (!surface_ || !src.surface_ || src.surface_->w == 0 || src.surface_->h == 0) return;
     // Outside its box the source holds only (0, 0, 0, 0), which leaves a clear pixel clear whether
     // SDL blends it or copies it.
     const Rect reach = src.dirty_box();
     grow_box(std::int64_t{reach.x} + x, std::int64_t{reach.y} + y, reach.w, reach.h);
     // Both SDL surfaces begin at their drawable corner.
-    SDL_Rect r{x + src.origin_x_ - origin_x_, y + src.origin_y_ - origin_y_, src.surface_->w, src.surface_->h};
+    SDL_Rect r{x + src.origin_x_ - origin_x_, y + src.origin_y_ - origin_y_, src.surface_->w,
+               src.surface_->h};
     if (SDL_BlitSurface(src.surface_, nullptr, surface_, &r) != 0) {
         throw std::runtime_error(std::string("blit failed: ") + SDL_GetError());
     }
 }
 
 void Surface::set_alpha_mod(std::uint8_t alpha) {
+    note_write();
     if (!surface_) return;
     SDL_SetSurfaceAlphaMod(surface_, alpha);
     // SDL applies the alpha modulation only while blending; an opaque surface is otherwise copied.
@@ -334,6 +376,7 @@ std::uint8_t Surface::alpha_mod() const {
 }
 
 Color Surface::get_pixel(int x, int y) const {
+    note_read();
     if (!drawable().contains(x, y)) {
         throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside a " +
                                 std::to_string(width()) + "x" + std::to_string(height()) + " surface");
@@ -368,13 +411,14 @@ Color Surface::get_pixel(int x, int y) const {
 }
 
 void Surface::save_png(const std::filesystem::path& path) const {
+    note_read();
     auto fail = [&](const std::string& why) {
         throw std::runtime_error("cannot write PNG " + path.string() + ": " + why);
     };
     if (!surface_) fail("no surface");
     const bool alpha = kind() == Kind::PerPixelAlpha;
-    CairoSurface image(
-        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, surface_->w, surface_->h));
+    CairoSurface image(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                  surface_->w, surface_->h));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
         fail(cairo_status_to_string(cairo_surface_status(image.get())));
     }

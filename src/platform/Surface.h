@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -134,6 +134,27 @@ class Surface {
     // blit can say which text went where; empty otherwise.
     std::string label;
 
+    // Told of every write to any surface's pixels (and of a change of its whole-surface alpha) and of
+    // every read before it happens, and of every surface about to lose its pixels (destroyed, moved from or
+    // into), so that calls written down for later (FrameRecorder) never outlive what they draw on or from.
+    // May be told from a drawing thread; an observer does not change what the surface does.
+    class WriteObserver {
+     public:
+        virtual ~WriteObserver() = default;
+        // Returns whether the write comes from outside the observer's own drawing, which gives the
+        // surface a new stamp().
+        virtual bool surface_written(const Surface& surface) = 0;
+        // Before its pixels are read outside a canvas call (blit, get_pixel, save_png, const pixels()).
+        virtual void surface_read(const Surface& surface) = 0;
+        virtual void surface_released(const Surface& surface) = 0;
+    };
+    // One observer for the whole run, or none (nullptr).
+    static void set_write_observer(WriteObserver* observer);
+    // Which pixels this object holds, as far as writes an observer calls outside its own are
+    // concerned: a number no other content had, taken anew by every such write and whenever the
+    // object gets other pixels. Without an observer it changes only with the pixels' owner.
+    std::uint64_t stamp() const { return stamp_; }
+
  private:
     Surface(SDL_Surface* surface, bool owned);
     void release();
@@ -143,8 +164,15 @@ class Surface {
     void set_box(const Rect& box);
     Rect whole() const { return drawable(); }
 
+    // Before a write: tells the observer, and takes a new stamp when it says so.
+    void note_write();
+    // Before this object's pixels are read or go (or others come): tells the observer.
+    void note_read() const;
+    void note_release() const;
+
     SDL_Surface* surface_ = nullptr;
     bool owned_ = false;
+    std::uint64_t stamp_ = 0;
     Rect box_;
     // Per row of the drawable part, the dirty columns, once a writer has marked exact spans; until then
     // every row of the box is dirty across the box. Kept allocated between frames.

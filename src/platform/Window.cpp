@@ -12,6 +12,13 @@ namespace {
 }  // namespace
 
 Window::Window(int width, int height, const std::string& caption) : screen_(Surface::view(nullptr)) {
+    // The game draws every pixel on the CPU into the window's surface; presenting it only has to hand
+    // those pixels to the display. SDL's own framebuffer does that with one copy (shared memory on
+    // X11). Its default, a texture drawn through a renderer, adds an upload and a draw to that copy,
+    // and on a machine without a graphics card the renderer is Mesa's software OpenGL, which costs
+    // most of a core at rest. A user's SDL_FRAMEBUFFER_ACCELERATION in the environment still wins:
+    // SDL takes a variable of the environment over a hint set at this priority.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_NORMAL);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot start SDL video");
     if (TTF_Init() != 0) {
         SDL_Quit();

@@ -5,6 +5,7 @@
 #include "geometry/BoxOverlap.h"
 #include "geometry/Clip.h"
 #include "platform/Canvas.h"
+#include "platform/HashMix.h"
 
 namespace {
 
@@ -259,8 +260,27 @@ void MapView::draw_base_map(bool term_creator) {
         choose_map_index(TERM_CREATOR_MEDIUM_FROM, TERM_CREATOR_HIGH_FROM);
     else
         choose_map_index(QUIZ_MEDIUM_FROM, QUIZ_HIGH_FROM);
-    draw_layers();
+    if (!ctx.canvas.begin_run(draw_surface, layers_key())) {
+        draw_layers();
+        ctx.canvas.end_run();
+    }
     if (term_creator) draw_custom_polygons();
+}
+
+// Everything draw_layers reads: the level's tables (by their object and generation), the view and the
+// window's size. A change to draw_layers that reads anything else must add it here, or a canvas that
+// keeps the run would draw a stale map.
+std::uint64_t MapView::layers_key() const {
+    const MapData& data = *map_data[map_index];
+    std::uint64_t h = kHashSeed;
+    h = hash_step(h, reinterpret_cast<std::uintptr_t>(&data));
+    h = hash_step(h, data.generation);
+    h = hash_step(h, static_cast<std::uint64_t>(map_index));
+    h = hash_step(h, position[0]);
+    h = hash_step(h, position[1]);
+    h = hash_step(h, scale);
+    h = hash_step(h, static_cast<double>(screen.width()));
+    return hash_step(h, static_cast<double>(screen.height()));
 }
 
 void MapView::composite_overlay() {

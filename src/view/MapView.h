@@ -68,8 +68,9 @@ class MapView {
     bool get_visible_points(const PointVisitor& visit) const;
 
     // The start of each frame of the quiz (term_creator false) or the term creator (true): clear both
-    // surfaces, choose the detail level with that screen's thresholds, draw the layers; the term
-    // creator also draws the user-drawn areas.
+    // surfaces, choose the detail level with that screen's thresholds, draw the layers (one run of the
+    // canvas, which may keep it while the view and data stay: Canvas::begin_run); the term creator
+    // also draws the user-drawn areas.
     void draw_base_map(bool term_creator);
     // The pieces of draw_base_map, in its order.
     void clear_surfaces();
@@ -123,5 +124,7 @@ class MapView {
     Offset drawn_offset_{0, 0};
 
     bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit) const;
+    // A sum of everything draw_layers depends on, for Canvas::begin_run.
+    std::uint64_t layers_key() const;
     static Surface make_overlay(int width, int height);
 };

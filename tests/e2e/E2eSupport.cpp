@@ -30,43 +30,10 @@ bool wait_pid(pid_t pid, int seconds, int& status) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::string fd = std::to_string(fds[1]);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::close(fds[0]);
-        // Xvfb picks a free display number and writes it to the pipe once it accepts clients.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-        pid_ = -1;
-        return;
-    }
-    name_ = ":" + number;
-}
-
-VirtualDisplay::~VirtualDisplay() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int st;
-        if (!wait_pid(pid_, 5, st)) ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &st, 0);
-    }
-}
+VirtualDisplay::VirtualDisplay(int width, int height) : xvfb_(width, height) {}
 
 int VirtualDisplay::run(const std::string& command) const {
-    std::string cmd = "DISPLAY=" + name_ + " " + command;
+    std::string cmd = "DISPLAY=" + name() + " " + command;
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }

@@ -5,28 +5,27 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/XvfbProcess.h"
 #include "platform/Surface.h"
 
 // A virtual X display (Xvfb) for one test program, and the game running on it, driven with xdotool
 // as a player would drive it.
 class VirtualDisplay {
-   public:
+ public:
     VirtualDisplay(int width = 1920, int height = 1080);
-    ~VirtualDisplay();
-    bool ok() const { return pid_ > 0; }
-    const std::string& name() const { return name_; }  // ":N"
+    bool ok() const { return xvfb_.ok(); }
+    const std::string& name() const { return xvfb_.name(); }  // ":N"
     // Runs a shell command with DISPLAY set to this display; returns its exit status.
     int run(const std::string& command) const;
     // Saves the whole screen as PNG.
     bool screenshot(const std::filesystem::path& png) const;
 
-   private:
-    pid_t pid_ = -1;
-    std::string name_;
+ private:
+    XvfbProcess xvfb_;
 };
 
 class GameProcess {
-   public:
+ public:
     // Starts the built game in `dir` on `display`; stdout and stderr go to dir/game.log.
     GameProcess(const VirtualDisplay& display, const std::filesystem::path& dir);
     ~GameProcess();
@@ -36,7 +35,7 @@ class GameProcess {
     int wait_for_exit(int seconds = 20);
     std::string log() const;
 
-   private:
+ private:
     const VirtualDisplay& display_;
     std::filesystem::path dir_;
     pid_t pid_ = -1;
@@ -44,12 +43,12 @@ class GameProcess {
 
 // A scratch copy of the fixture maps below a fresh folder; removed by the destructor.
 class ScratchGameDir {
-   public:
+ public:
     ScratchGameDir();
     ~ScratchGameDir();
     const std::filesystem::path& path() const { return dir_; }
 
-   private:
+ private:
     std::filesystem::path dir_;
 };
 
