@@ -91,7 +91,9 @@ TEST(RestingFrames, FramesNotDrawnShowWhatDrawingThemWouldShow) {
     InputTracker tracker_a, tracker_b;
     std::uint32_t ticks = 0;
     std::array<long, 4> frames_on{}, not_drawn_on{};
-    long resting_frames = 0, unchanged_reported = 0;
+    long resting_frames = 0, unchanged_reported = 0, resizes = 0, back_from_term_creator = 0, wheel = 0,
+         drag = 0;
+    int previous_screen = 0;
     Monkey::Frame last;
     int rest_left = 0;
 
@@ -113,7 +115,14 @@ TEST(RestingFrames, FramesNotDrawnShowWhatDrawingThemWouldShow) {
                         : r < 8 ? std::uniform_int_distribution<int>(1, 4)(rests)
                                 : std::uniform_int_distribution<int>(40, 90)(rests);
         }
+        for (const Event& e : f.events) {
+            wheel += e.type == Event::Type::MouseWheel;
+            drag += e.type == Event::Type::MouseMotion && e.pointer.right;
+        }
+        back_from_term_creator += previous_screen == 3 && screen != 3;
+        previous_screen = screen;
         if (f.resize) {
+            ++resizes;
             saving.screen = Surface(f.resize->first, f.resize->second, Surface::Kind::Opaque);
             drawing.screen = Surface(f.resize->first, f.resize->second, Surface::Kind::Opaque);
         }
@@ -141,7 +150,9 @@ TEST(RestingFrames, FramesNotDrawnShowWhatDrawingThemWouldShow) {
     std::cout << "frames on menu/quiz/set creator/term creator " << frames_on[0] << "/" << frames_on[1] << "/"
               << frames_on[2] << "/" << frames_on[3] << ", not drawn " << not_drawn_on[0] << "/"
               << not_drawn_on[1] << "/" << not_drawn_on[2] << "/" << not_drawn_on[3] << ", resting "
-              << resting_frames << ", reported unchanged " << unchanged_reported << "\n";
+              << resting_frames << ", reported unchanged " << unchanged_reported << ", wheel steps " << wheel
+              << ", drag steps " << drag << ", resizes " << resizes
+              << ", returns from the term creator (reloads) " << back_from_term_creator << "\n";
     // The saving must have happened where the player spent time, or the comparison proved nothing.
     for (int s = 0; s < 4; ++s) {
         if (frames_on[s] <= 200) continue;
