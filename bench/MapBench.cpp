@@ -56,6 +56,7 @@ struct World {
     World() {
         low = load_data(kRoot, "Low_quality");
         medium = load_data(kRoot, "Medium_quality");
+        if (!std::getenv("GG_BENCH_FULL_MEDIUM")) rank_for_thinning(medium);
         high = load_data(kRoot, "High_quality");
     }
     MapData low, medium, high;

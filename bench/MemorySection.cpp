@@ -33,6 +33,7 @@ int memory_child(const BenchOptions& options) {
     MapData high, medium, low;
     load_data(root, "High_quality", kAllFiles, high);
     load_data(root, "Medium_quality", kAllFiles, medium);
+    rank_for_thinning(medium);
     load_data(root, "Low_quality", kAllFiles, low);
     const long peak = status_kib("VmHWM");
     const long resident = status_kib("VmRSS");

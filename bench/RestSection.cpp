@@ -143,6 +143,7 @@ void drag_frames(Report& report, const BenchOptions& options) {
     const ResourceRoot root{options.source_dir};
     MapData high = load_data(root, "High_quality");
     MapData medium = load_data(root, "Medium_quality");
+    rank_for_thinning(medium);
     MapData low = load_data(root, "Low_quality");
     ItemSet::Names names;
     for (const auto& [name, record] : high.polygons) {

@@ -97,6 +97,7 @@ void screens_section(Report& report, const BenchOptions& options) {
     ScreenContext ctx{window.surface(), canvas, fonts, input, random, root};
     MapData high = load_data(root, "High_quality");
     MapData medium = load_data(root, "Medium_quality");
+    rank_for_thinning(medium);
     MapData low = load_data(root, "Low_quality");
     const ItemSet items = sample_items(high);
 

@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kFrameTarget = 8;  // ms, 99th percentile, every step
-constexpr double kWorldTarget = 5;  // ms, 99th percentile, the whole world in view
+constexpr double kWorldTarget = 4;  // ms, 99th percentile, the whole world in view
 // Pointer travel per frame of a timed drag: a brisk drag at 60 frames a second.
 constexpr double kDragPerFrame = 24;
 // Keep the pointer this far inside the map area while dragging.
@@ -184,6 +184,7 @@ void tour_section(Report& report, const BenchOptions& options) {
     const ResourceRoot root{options.source_dir};
     MapData high = load_data(root, "High_quality");
     MapData medium = load_data(root, "Medium_quality");
+    rank_for_thinning(medium);
     MapData low = load_data(root, "Low_quality");
     Tour tour(high, medium, low);
     const int n = options.frames_per_step;

@@ -17,6 +17,7 @@ std::int64_t GameScreens::system_seconds() { return static_cast<std::int64_t>(st
 
 void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
     ::load_data(ctx_.root, folder, changes, out);
+    if (drawn_thinned(folder)) rank_for_thinning(out);
     // The frame loop keeps this very object for the whole run and reloads into it in place.
     if (folder == kLevelFolders[2]) learning_.use_map(out);
 }
@@ -24,6 +25,7 @@ void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, 
 void GameScreens::reload_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
     try {
         ::load_data(ctx_.root, folder, changes, out);
+        if (drawn_thinned(folder)) rank_for_thinning(out);
     } catch (const std::exception& e) {
         std::cerr << "map data not reloaded: " << e.what() << "\n";
     }

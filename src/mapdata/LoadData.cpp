@@ -35,3 +35,5 @@ MapData load_data(const ResourceRoot& root, std::string_view directory) {
     load_data(root, directory, kAllFiles, out);
     return out;
 }
+
+bool drawn_thinned(std::string_view directory) { return directory == kLevelFolders[1]; }

@@ -17,3 +17,7 @@ MapData& load_data(const ResourceRoot& root, std::string_view directory, const C
 
 // A fresh level with all five files.
 MapData load_data(const ResourceRoot& root, std::string_view directory);
+
+// Whether the game draws the level of this folder thinned (rank_for_thinning after each load): the
+// medium level, whose points suit its finest scale, twelve times its coarsest.
+bool drawn_thinned(std::string_view directory);

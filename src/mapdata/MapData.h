@@ -36,6 +36,10 @@ struct PointRecord {
 struct ShapePart {
     std::vector<Point> points;
     std::array<double, 4> bbox{};
+    // For a level the base map draws thinned: each point's thinning rank in map units (see
+    // thinning_ranks), one per point; empty when the part is drawn with all its points. Never read from
+    // or written to a file: rank_for_thinning fills them after a load.
+    std::vector<float> ranks;
 };
 
 struct ShapeRecord {
@@ -64,6 +68,11 @@ class LayerTable {
     }
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     const std::vector<Entry>& entries() const { return entries_; }
+    // Every record in file order, to change in place (the names stay).
+    template <class Visit>
+    void update_records(Visit visit) {
+        for (Entry& entry : entries_) visit(entry.second);
+    }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear() {
@@ -104,6 +113,10 @@ struct MapData {
     // Whether the layer of `key` holds a term of that name.
     bool contains(LayerKey key, std::string_view name) const;
 };
+
+// Ranks every part of the polygons, lakes and rivers of `data` for thinning (ShapePart::ranks); the
+// user-drawn areas stay as they are.
+void rank_for_thinning(MapData& data);
 
 // Which layer files of a level to (re)read, in file-name order:
 // cities.json, custom_polygons.json, lakes.json, polygons.json, rivers.json.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -39,9 +40,14 @@ constexpr std::string_view kCatalog = "maps/terms.json";
 constexpr std::array<std::string_view, 3> kSaveOrder = {"High_quality", "Medium_quality", "Low_quality"};
 // The layers a save can write, in the order their files are prepared: the largest first.
 constexpr std::array<LayerKey, 3> kSavedLayers = {LayerKey::Lines, LayerKey::Points, LayerKey::NewPolygons};
-// Reading and checking ahead per frame, in bytes: about a millisecond, and the shipped files a save
-// may write (45 MB) are ready about half a second after the screen opens.
-constexpr std::size_t kPreparedBytesPerFrame = 2 << 20;
+// Reading and checking ahead goes by time, not bytes (2 MB a frame cost 10 ms on a slower machine):
+// slices until a millisecond has gone, or the frame has taken its share of the 16.7 ms at 60 frames a
+// second, and one slice in any case, so that it gets on in frames the map makes costly too. On such a
+// machine the shipped files a save may write (about 50 MB) are ready a few seconds after the screen
+// opens, before the player has drawn and named a line; a save before that reads them itself.
+constexpr std::size_t kPreparedSlice = 32 << 10;
+constexpr std::chrono::microseconds kPreparingPerFrame{1000};
+constexpr std::chrono::microseconds kFrameShare{6000};
 
 int mask_position(LayerKey layer) {
     return static_cast<int>(std::find(kMaskLayers.begin(), kMaskLayers.end(), layer) - kMaskLayers.begin());
@@ -84,6 +90,7 @@ bool Term_Creator_Manager::near_first_point(const Point& surface_pos) const {
 }
 
 TermCreatorResult Term_Creator_Manager::update() {
+    const auto frame_start = std::chrono::steady_clock::now();
     const InputState& in = ctx.input;
     Canvas& canvas = ctx.canvas;
 
@@ -120,7 +127,11 @@ TermCreatorResult Term_Creator_Manager::update() {
     }
 
     composite_overlay();
-    if (preparation_) preparation_->step(kPreparedBytesPerFrame);
+    if (preparation_) {
+        const auto until = std::min(std::chrono::steady_clock::now() + kPreparingPerFrame, frame_start + kFrameShare);
+        while (!preparation_->step(kPreparedSlice) && std::chrono::steady_clock::now() < until) {
+        }
+    }
     return {true, changes};
 }
 

@@ -24,6 +24,10 @@ constexpr std::size_t kClipFromPoints = 30;
 constexpr double kClipBelowPercent = 10;
 // Area parts narrower or lower than this (surface pixels) are not worth drawing.
 constexpr double kMinAreaSpan = 2;
+// The base map draws a ranked level thinned to this many surface pixels: every point it leaves out
+// lies within this distance of the line it draws. At the medium level's coarsest scales this drops
+// most of the points; at its finest, where the level's own thinning is near a pixel, few.
+constexpr double kThinToPixels = 0.5;
 // Outside a capital, the rank a point needs to come in the first pass at levels 0 and 1.
 constexpr std::array<double, 2> kFirstPassRank = {9, 8};
 
@@ -58,6 +62,20 @@ Polygon MapView::scale_points(const Polygon& points) const {
 void MapView::scale_points(const Polygon& points, Polygon& out) const {
     out.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) out[i] = scale_point(points[i].x, points[i].y);
+}
+
+void MapView::scale_points(const ShapePart& part, double thin_to, Polygon& out) const {
+    if (part.ranks.size() != part.points.size() || thin_to <= 0) {
+        scale_points(part.points, out);
+        return;
+    }
+    out.resize(part.points.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < part.points.size(); ++i) {
+        out[kept] = scale_point(part.points[i].x, part.points[i].y);
+        kept += part.ranks[i] > thin_to;
+    }
+    out.resize(kept);
 }
 
 MapView::Bbox MapView::scale_bbox(const Bbox& bbox) const {
@@ -143,7 +161,8 @@ void MapView::choose_map_index(double medium_from, double high_from) {
 
 // Culls each part by its stored bbox before touching its points; `area` adds the minimum size,
 // `clip` the cutting of large, mostly hidden country parts to the view.
-bool MapView::visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit) const {
+bool MapView::visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit,
+                            double thin_to) const {
     const double W = screen.width();
     const double H = screen.height();
     const Box view{0, 0, W, H};
@@ -153,7 +172,7 @@ bool MapView::visible_parts(const ShapeTable& table, bool area, bool clip, const
             const Bbox box = scale_bbox(part.bbox);
             if (box[2] < 0 || box[0] > W || box[3] < 0 || box[1] > H) continue;
             if (area && (box[2] - box[0] < kMinAreaSpan || box[3] - box[1] < kMinAreaSpan)) continue;
-            scale_points(part.points, points);
+            scale_points(part, thin_to, points);
             if (clip && part.points.size() > kClipFromPoints &&
                 box_overlap_percent(view, box, OverlapBase::B) < kClipBelowPercent) {
                 points = clip_polygon_to_screen(points, W, H);
@@ -205,19 +224,31 @@ void MapView::clear_surfaces() {
 
 void MapView::draw_layers() {
     Canvas& canvas = ctx.canvas;
+    const MapData& data = *map_data[map_index];
+    // Ranked parts are drawn thinned (the enumerations for the modes give every point).
+    const double thin_to = kThinToPixels / scale;
     // Country outlines are open: a clipped part's closing segment would run across the view.
-    get_visible_polygons([&](const Polygon& points, const std::string&) {
-        canvas.fill_and_outline(draw_surface, points, kLand, kOutline);
-        return true;
-    });
-    get_visible_lines([&](const Polygon& points, const std::string&) {
-        canvas.polyline(draw_surface, points, kRiver, false);
-        return true;
-    });
-    get_visible_water_bodeys([&](const Polygon& points, const std::string&) {
-        canvas.fill_polygon(draw_surface, points, kWater);
-        return true;
-    });
+    visible_parts(
+        data.polygons, true, true,
+        [&](const Polygon& points, const std::string&) {
+            canvas.fill_and_outline(draw_surface, points, kLand, kOutline);
+            return true;
+        },
+        thin_to);
+    visible_parts(
+        data.lines, false, false,
+        [&](const Polygon& points, const std::string&) {
+            canvas.polyline(draw_surface, points, kRiver, false);
+            return true;
+        },
+        thin_to);
+    visible_parts(
+        data.blue_polygons, true, false,
+        [&](const Polygon& points, const std::string&) {
+            canvas.fill_polygon(draw_surface, points, kWater);
+            return true;
+        },
+        thin_to);
     get_visible_points([&](const Point& p, const std::string&, double, bool capital) {
         if (capital)
             canvas.disc(draw_surface, p, 2 + map_index * 1.5, kCapital);

@@ -123,7 +123,10 @@ class MapView {
     // Where this frame's map lies on the window.
     Offset drawn_offset_{0, 0};
 
-    bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit) const;
+    // thin_to > 0 (map units) leaves out the points of a ranked part that rank at or below it.
+    bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit,
+                       double thin_to = 0) const;
+    void scale_points(const ShapePart& part, double thin_to, Polygon& out) const;
     // A sum of everything draw_layers depends on, for Canvas::begin_run.
     std::uint64_t layers_key() const;
     static Surface make_overlay(int width, int height);

@@ -3,33 +3,19 @@
 // under the countries and must not show at all; seas may colour the sea but never a pixel of land.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "MapFrame.h"
 #include "TableNames.h"
 #include "geometry/Collision.h"
-#include "mapdata/LoadData.h"
 #include "platform/Files.h"
-#include "platform/Fonts.h"
-#include "platform/InputState.h"
-#include "platform/Random.h"
-#include "platform/Surface.h"
-#include "platform/SurfaceCanvas.h"
-#include "screens/ScreenContext.h"
-#include "view/MapView.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr Color kSea{100, 100, 255};
-
-const fs::path kMaps =
-    std::getenv("GG_MAPS_DIR") ? fs::path(std::getenv("GG_MAPS_DIR")) : fs::path(GG_SOURCE_DIR) / "maps";
 
 ShapeTable without(const ShapeTable& table, const std::set<std::string>& names, std::size_t& removed) {
     ShapeTable out;
@@ -42,73 +28,20 @@ ShapeTable without(const ShapeTable& table, const std::set<std::string>& names, 
     return out;
 }
 
-struct View {
-    const char* what;
-    double lon, lat, scale;
-    bool term_creator;  // the term creator shows High from a lower scale than the quiz
-};
-
-// One window of the map drawn as a frame draws it; the pixels copied out.
-class Frame {
- public:
-    Frame(MapData& high, MapData& medium, MapData& low)
-        : ctx_{screen_, canvas_, fonts_, input_, random_, ResourceRoot{}}, view_(ctx_, high, medium, low) {}
-
-    std::vector<std::uint32_t> draw(const View& at) {
-        view_.scale = at.scale;
-        const Point p = view_.scale_point(at.lon, at.lat);
-        view_.position[0] += screen_.width() / 2.0 - p.x;
-        view_.position[1] += screen_.height() / 2.0 - p.y;
-        view_.draw_base_map(at.term_creator);
-        view_.composite_overlay();
-        level = view_.map_index;
-        std::vector<std::uint32_t> out;
-        out.reserve(static_cast<std::size_t>(screen_.width()) * screen_.height());
-        const std::uint8_t* rows = screen_.pixels();
-        for (int y = 0; y < screen_.height(); ++y) {
-            const auto* row =
-                reinterpret_cast<const std::uint32_t*>(rows + static_cast<std::size_t>(y) * screen_.pitch());
-            out.insert(out.end(), row, row + screen_.width());
-        }
-        return out;
-    }
-    // Map units of a window pixel's centre.
-    Point at_pixel(int x, int y) const { return view_.unscale_point({x + 0.5, y + 0.5}); }
-    int width() const { return screen_.width(); }
-    Color pixel(int x, int y) const { return screen_.get_pixel(x, y); }
-    int level = -1;
-
- private:
-    Surface screen_{1280, 720, Surface::Kind::Opaque};
-    SurfaceCanvas canvas_;
-    Fonts fonts_;
-    InputState input_;
-    Random random_{1};
-    ScreenContext ctx_;
-    MapView view_;
-};
-
 class HiddenShapesPixelTest : public ::testing::Test {
  protected:
-    static void SetUpTestSuite() {
-        if (!fs::is_directory(kMaps / "High_quality")) return;
-        const ResourceRoot root{kMaps.parent_path()};
-        full_ = new Levels{load_data(root, "High_quality"), load_data(root, "Medium_quality"),
-                           load_data(root, "Low_quality")};
-    }
+    static void SetUpTestSuite() { full_ = load_shipped_levels(); }
     static void TearDownTestSuite() {
         delete full_;
         full_ = nullptr;
     }
     void SetUp() override {
-        if (!full_) GTEST_SKIP() << kMaps << " is missing";
+        if (!full_) GTEST_SKIP() << kShippedMaps << " is missing";
         if (full_->high.lines.size() < 100)
             GTEST_SKIP() << "the small test world, not maps built from the sources";
     }
 
-    struct Levels {
-        MapData high, medium, low;
-    };
+    using Levels = ShippedLevels;
     static Levels* full_;
 };
 

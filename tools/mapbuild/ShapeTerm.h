@@ -23,7 +23,9 @@ inline ShapeRecord record_of(const std::vector<Polygon>& parts) {
     ShapeRecord record;
     for (const Polygon& part : parts) {
         const Box b = bounds(part);
-        record.geometry.push_back({part, {b.min_x, b.min_y, b.max_x, b.max_y}});
+        ShapePart& out = record.geometry.emplace_back();
+        out.points = part;
+        out.bbox = {b.min_x, b.min_y, b.max_x, b.max_y};
     }
     return record;
 }
