@@ -54,10 +54,11 @@ BENCHMARK(BM_LoadData)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 // All three levels stay loaded for every frame benchmark, as the frame loop holds them.
 struct World {
     World() {
-        low = load_data(kRoot, "Low_quality");
-        medium = load_data(kRoot, "Medium_quality");
-        if (!std::getenv("GG_BENCH_FULL_MEDIUM")) rank_for_thinning(medium);
-        high = load_data(kRoot, "High_quality");
+        // GG_BENCH_UNTHINNED: every point drawn, as before the game thinned its levels.
+        const bool unthinned = std::getenv("GG_BENCH_UNTHINNED") != nullptr;
+        for (auto [level, folder] : {std::pair{&low, "Low_quality"}, std::pair{&medium, "Medium_quality"},
+                                     std::pair{&high, "High_quality"}})
+            *level = unthinned ? load_data(kRoot, folder) : load_level(kRoot, folder);
     }
     MapData low, medium, high;
 };

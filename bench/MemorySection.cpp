@@ -31,10 +31,9 @@ int memory_child(const BenchOptions& options) {
     const ResourceRoot root{options.source_dir};
     // As the frame loop holds them, loaded in its order.
     MapData high, medium, low;
-    load_data(root, "High_quality", kAllFiles, high);
-    load_data(root, "Medium_quality", kAllFiles, medium);
-    rank_for_thinning(medium);
-    load_data(root, "Low_quality", kAllFiles, low);
+    load_level(root, "High_quality", kAllFiles, high);
+    load_level(root, "Medium_quality", kAllFiles, medium);
+    load_level(root, "Low_quality", kAllFiles, low);
     const long peak = status_kib("VmHWM");
     const long resident = status_kib("VmRSS");
     std::cout << "vmhwm_before_kib " << before << "\n"

@@ -141,10 +141,9 @@ void drag_frames(Report& report, const BenchOptions& options) {
     InputState input;
     Random random(1);
     const ResourceRoot root{options.source_dir};
-    MapData high = load_data(root, "High_quality");
-    MapData medium = load_data(root, "Medium_quality");
-    rank_for_thinning(medium);
-    MapData low = load_data(root, "Low_quality");
+    MapData high = load_level(root, "High_quality");
+    MapData medium = load_level(root, "Medium_quality");
+    MapData low = load_level(root, "Low_quality");
     ItemSet::Names names;
     for (const auto& [name, record] : high.polygons) {
         if (names.size() == 12) break;

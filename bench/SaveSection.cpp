@@ -71,9 +71,9 @@ void save_section(Report& report, const BenchOptions& options) {
     const ResourceRoot root{scratch};
     ScreenContext ctx{screen, canvas, fonts, input, random, root};
     // Loaded as the game loads them: a save skips checking a file the game loaded unchanged.
-    MapData high = load_data(root, "High_quality");
-    MapData medium = load_data(root, "Medium_quality");
-    MapData low = load_data(root, "Low_quality");
+    MapData high = load_level(root, "High_quality");
+    MapData medium = load_level(root, "Medium_quality");
+    MapData low = load_level(root, "Low_quality");
     ItemSet placeholder;
 
     const std::vector<Case> cases = {

@@ -95,10 +95,9 @@ void screens_section(Report& report, const BenchOptions& options) {
     Random random(1);
     const ResourceRoot root{options.source_dir};
     ScreenContext ctx{window.surface(), canvas, fonts, input, random, root};
-    MapData high = load_data(root, "High_quality");
-    MapData medium = load_data(root, "Medium_quality");
-    rank_for_thinning(medium);
-    MapData low = load_data(root, "Low_quality");
+    MapData high = load_level(root, "High_quality");
+    MapData medium = load_level(root, "Medium_quality");
+    MapData low = load_level(root, "Low_quality");
     const ItemSet items = sample_items(high);
 
     struct Run {

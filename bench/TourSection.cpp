@@ -182,10 +182,9 @@ class Tour {
 void tour_section(Report& report, const BenchOptions& options) {
     report.section("Frame times: scripted tour at 1920x1080 (draw_base_map + composite_overlay)");
     const ResourceRoot root{options.source_dir};
-    MapData high = load_data(root, "High_quality");
-    MapData medium = load_data(root, "Medium_quality");
-    rank_for_thinning(medium);
-    MapData low = load_data(root, "Low_quality");
+    MapData high = load_level(root, "High_quality");
+    MapData medium = load_level(root, "Medium_quality");
+    MapData low = load_level(root, "Low_quality");
     Tour tour(high, medium, low);
     const int n = options.frames_per_step;
 

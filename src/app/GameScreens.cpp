@@ -15,23 +15,45 @@ GameScreens::GameScreens(const ScreenContext& ctx, LearningKeeper::WallClock clo
 
 std::int64_t GameScreens::system_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+GameScreens::~GameScreens() { finish_ranking(); }
+
+void GameScreens::finish_ranking() {
+    if (ranking_.joinable()) ranking_.join();
+}
+
 void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
+    finish_ranking();
     ::load_data(ctx_.root, folder, changes, out);
-    if (drawn_thinned(folder)) rank_for_thinning(out);
     // The frame loop keeps this very object for the whole run and reloads into it in place.
     if (folder == kLevelFolders[2]) learning_.use_map(out);
+    if (!drawn_thinned(folder)) return;
+    if (folder != kLevelFolders[2]) {
+        rank_for_thinning(out);
+        return;
+    }
+    // Nothing else reads or writes the level until finish_ranking. A level left unranked (no memory
+    // for the ranks) is drawn with every point.
+    ranking_ = std::thread([&out] {
+        try {
+            rank_for_thinning(out);
+        } catch (const std::exception& e) {
+            std::cerr << "the high level is drawn unthinned: " << e.what() << "\n";
+        }
+    });
 }
 
 void GameScreens::reload_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
+    finish_ranking();
     try {
-        ::load_data(ctx_.root, folder, changes, out);
-        if (drawn_thinned(folder)) rank_for_thinning(out);
+        load_level(ctx_.root, folder, changes, out);
     } catch (const std::exception& e) {
         std::cerr << "map data not reloaded: " << e.what() << "\n";
     }
 }
 
 std::unique_ptr<GameScreens::Menu> GameScreens::make_menu() {
+    // The first menu reads the high level's terms.
+    finish_ranking();
     if (!learning_refreshed_) {
         learning_refreshed_ = true;
         learning_.refresh();
@@ -41,6 +63,7 @@ std::unique_ptr<GameScreens::Menu> GameScreens::make_menu() {
 
 std::unique_ptr<GameScreens::Quiz> GameScreens::make_quiz(MapData& high, MapData& medium, MapData& low,
                                                           const ItemSet& items) {
+    finish_ranking();
     auto quiz = std::make_unique<Quiz>(ctx_, high, medium, low, items);
     learning_.use_map(high);
     quiz->answer_log = &learning_;
@@ -54,6 +77,7 @@ std::unique_ptr<GameScreens::Creator> GameScreens::make_creator() {
 
 std::unique_ptr<GameScreens::TermCreator> GameScreens::make_term_creator(MapData& high, MapData& medium,
                                                                          MapData& low) {
+    finish_ranking();
     return std::make_unique<TermCreator>(ctx_, high, medium, low, placeholder_items_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "app/LearningKeeper.h"
 #include "mapdata/ItemSet.h"
@@ -23,6 +24,9 @@ class GameScreens {
     // `clock` gives the learning record its times (seconds since the Unix epoch); the system clock
     // unless a test fixes it.
     explicit GameScreens(const ScreenContext& ctx, LearningKeeper::WallClock clock = system_seconds);
+    ~GameScreens();
+    GameScreens(const GameScreens&) = delete;
+    GameScreens& operator=(const GameScreens&) = delete;
 
     // Start-up: a missing or malformed file throws (FileError or DataError naming it).
     void load_data(std::string_view folder, const ChangeMask& changes, MapData& out);
@@ -53,4 +57,8 @@ class GameScreens {
     // brings the review set in line with the map before it lists the sets.
     LearningKeeper learning_;
     bool learning_refreshed_ = false;
+    // Ranks the high level for thinning (its largest part of the start-up's work after reading)
+    // beside the loading of the other levels. Whatever touches a level first waits for it.
+    std::thread ranking_;
+    void finish_ranking();
 };

@@ -24,7 +24,8 @@ void rank_chain(const Polygon& points, std::size_t first, std::size_t last, floa
         std::size_t first, last;
         float bound;
     };
-    std::vector<Chain> todo{{first, last, bound}};
+    thread_local std::vector<Chain> todo;
+    todo.assign(1, {first, last, bound});
     const std::size_t n = points.size();
     while (!todo.empty()) {
         const Chain c = todo.back();
@@ -82,4 +83,20 @@ std::vector<float> thinning_ranks(const Polygon& points, bool ring, const std::v
         ranks[top] = kAlways;
     }
     return ranks;
+}
+
+std::uint8_t rank_code(double rank) {
+    if (!(rank > 0)) return 0;
+    if (std::isinf(rank)) return 255;
+    // rank = m 2^e with m in [0.5, 1): floor(4 log2 rank) = 4 (e - 1) + the quarter octave of 2m.
+    int e = 0;
+    const double m2 = 2 * std::frexp(rank, &e);
+    const int quarter = m2 < 1.189207115002721 ? 0 : m2 < 1.4142135623730951 ? 1 : m2 < 1.681792830507429 ? 2 : 3;
+    return static_cast<std::uint8_t>(std::clamp(4 * (e - 1) + quarter + 128, 1, 254));
+}
+
+std::vector<std::uint8_t> rank_codes(const std::vector<float>& ranks) {
+    std::vector<std::uint8_t> codes(ranks.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i) codes[i] = rank_code(ranks[i]);
+    return codes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/Point.h"
@@ -17,3 +18,10 @@
 //   by piece, so a boundary two rings share, given as the same points fixed in both, stays the same in
 //   both at every tolerance.
 std::vector<float> thinning_ranks(const Polygon& points, bool ring, const std::vector<bool>* fixed = nullptr);
+
+// A rank in a byte, for keeping one per point of a whole level: a quarter of an octave a step
+// (floor(4 log2 rank) + 128, within 1 to 254), 0 for nothing, 255 for infinity. Thinning to tolerance
+// t keeps the points whose code is at least t's: every point it leaves out ranks below t, and it
+// keeps no point that ranks below 0.84 t.
+std::uint8_t rank_code(double rank);
+std::vector<std::uint8_t> rank_codes(const std::vector<float>& ranks);

@@ -36,4 +36,17 @@ MapData load_data(const ResourceRoot& root, std::string_view directory) {
     return out;
 }
 
-bool drawn_thinned(std::string_view directory) { return directory == kLevelFolders[1]; }
+bool drawn_thinned(std::string_view directory) { return directory != kLevelFolders[0]; }
+
+MapData& load_level(const ResourceRoot& root, std::string_view directory, const ChangeMask& changes,
+                    MapData& out) {
+    load_data(root, directory, changes, out);
+    if (drawn_thinned(directory)) rank_for_thinning(out);
+    return out;
+}
+
+MapData load_level(const ResourceRoot& root, std::string_view directory) {
+    MapData out;
+    load_level(root, directory, kAllFiles, out);
+    return out;
+}

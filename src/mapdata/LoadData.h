@@ -19,5 +19,12 @@ MapData& load_data(const ResourceRoot& root, std::string_view directory, const C
 MapData load_data(const ResourceRoot& root, std::string_view directory);
 
 // Whether the game draws the level of this folder thinned (rank_for_thinning after each load): the
-// medium level, whose points suit its finest scale, twelve times its coarsest.
+// medium level, whose points suit its finest scale, twelve times its coarsest, and the high level,
+// which the term creator shows from scale 60.
 bool drawn_thinned(std::string_view directory);
+
+// A level as the game holds it: load_data, then, where the game draws the level thinned, the ranks
+// of the parts read anew.
+MapData& load_level(const ResourceRoot& root, std::string_view directory, const ChangeMask& changes,
+                    MapData& out);
+MapData load_level(const ResourceRoot& root, std::string_view directory);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
-#include <unordered_set>
 
 #include "geometry/Thinning.h"
 
@@ -65,30 +63,6 @@ std::uint64_t MapData::next_generation() {
 
 namespace {
 
-struct PointHash {
-    std::size_t operator()(const Point& p) const {
-        return std::hash<double>()(p.x) * 31 + std::hash<double>()(p.y);
-    }
-};
-
-// Every point that two parts of the table have, or one part twice.
-std::unordered_set<Point, PointHash> shared_points(const ShapeTable& table) {
-    std::unordered_set<Point, PointHash> seen, shared;
-    for (const auto& [name, record] : table)
-        for (const ShapePart& part : record.geometry) {
-            std::unordered_set<Point, PointHash> own(part.points.begin(), part.points.end());
-            for (const Point& p : own)
-                if (!seen.insert(p).second) shared.insert(p);
-            if (own.size() < part.points.size()) {
-                // A ring that touches itself: its repeated points stay as well.
-                std::unordered_set<Point, PointHash> once;
-                for (const Point& p : part.points)
-                    if (!once.insert(p).second) shared.insert(p);
-            }
-        }
-    return shared;
-}
-
 // The map builder opens a hole of a lake or sea by a slit a grid step (1/10 000 degree) wide, two
 // vertical edges running opposite ways: where thinning moved either one, the slit would widen into a
 // wedge of sea colour. Marks the ends of every vertical edge that has another one that close beside it.
@@ -116,25 +90,32 @@ void mark_slits(const Polygon& ring, std::vector<bool>& fixed) {
 }  // namespace
 
 void rank_for_thinning(MapData& data) {
-    // Countries and rivers are thinned freely: where two countries' thinned borders part, their
-    // outlines cover the gap. Lakes and seas have no outline, so the points of a boundary two of them
-    // share are kept in both: thinned apart, they would let a hair of sea colour through between them;
-    // so are the sides of the slits that open their holes.
+    // Each part is thinned on its own: where two countries' thinned borders part, their outlines
+    // cover the gap; where two seas' do, the pixels of sea colour between them are as few as those a
+    // thinned coast leaves anyway. Only the sides of the slits that open the holes of lakes and seas
+    // stay.
+    auto ranked = [](const ShapeTable& table) {
+        for (const auto& [name, record] : table)
+            for (const ShapePart& part : record.geometry)
+                if (part.ranks.size() != part.points.size()) return false;
+        return true;
+    };
     for (auto [table, ring] : {std::pair{&data.polygons, true}, std::pair{&data.lines, false}}) {
+        if (ranked(*table)) continue;
         table->update_records([ring](ShapeRecord& record) {
-            for (ShapePart& part : record.geometry) part.ranks = thinning_ranks(part.points, ring);
+            for (ShapePart& part : record.geometry) part.ranks = rank_codes(thinning_ranks(part.points, ring));
         });
     }
-    const auto shared = shared_points(data.blue_polygons);
-    std::vector<bool> fixed;
-    data.blue_polygons.update_records([&](ShapeRecord& record) {
-        for (ShapePart& part : record.geometry) {
-            fixed.assign(part.points.size(), false);
-            for (std::size_t i = 0; i < part.points.size(); ++i) fixed[i] = shared.contains(part.points[i]);
-            mark_slits(part.points, fixed);
-            part.ranks = thinning_ranks(part.points, true, &fixed);
-        }
-    });
+    if (!ranked(data.blue_polygons)) {
+        std::vector<bool> fixed;
+        data.blue_polygons.update_records([&](ShapeRecord& record) {
+            for (ShapePart& part : record.geometry) {
+                fixed.assign(part.points.size(), false);
+                mark_slits(part.points, fixed);
+                part.ranks = rank_codes(thinning_ranks(part.points, true, &fixed));
+            }
+        });
+    }
     // What the base map draws of these tables has changed.
     data.generation = MapData::next_generation();
 }

@@ -36,10 +36,10 @@ struct PointRecord {
 struct ShapePart {
     std::vector<Point> points;
     std::array<double, 4> bbox{};
-    // For a level the base map draws thinned: each point's thinning rank in map units (see
-    // thinning_ranks), one per point; empty when the part is drawn with all its points. Never read from
-    // or written to a file: rank_for_thinning fills them after a load.
-    std::vector<float> ranks;
+    // For a level the base map draws thinned: each point's thinning rank (thinning_ranks, as a byte:
+    // rank_code), one per point; empty when the part is drawn with all its points. Never read from or
+    // written to a file: rank_for_thinning fills them after a load.
+    std::vector<std::uint8_t> ranks;
 };
 
 struct ShapeRecord {
@@ -114,8 +114,9 @@ struct MapData {
     bool contains(LayerKey key, std::string_view name) const;
 };
 
-// Ranks every part of the polygons, lakes and rivers of `data` for thinning (ShapePart::ranks); the
-// user-drawn areas stay as they are.
+// Ranks every part of the polygons, lakes and rivers of `data` for thinning (ShapePart::ranks) that
+// has no ranks yet: after a reload, the parts of the tables read anew. The user-drawn areas stay as
+// they are.
 void rank_for_thinning(MapData& data);
 
 // Which layer files of a level to (re)read, in file-name order:

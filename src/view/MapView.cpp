@@ -4,6 +4,7 @@
 
 #include "geometry/BoxOverlap.h"
 #include "geometry/Clip.h"
+#include "geometry/Thinning.h"
 #include "platform/Canvas.h"
 #include "platform/HashMix.h"
 
@@ -25,8 +26,8 @@ constexpr double kClipBelowPercent = 10;
 // Area parts narrower or lower than this (surface pixels) are not worth drawing.
 constexpr double kMinAreaSpan = 2;
 // The base map draws a ranked level thinned to this many surface pixels: every point it leaves out
-// lies within this distance of the line it draws. At the medium level's coarsest scales this drops
-// most of the points; at its finest, where the level's own thinning is near a pixel, few.
+// lies within this distance of the line it draws. At a level's coarsest scales this drops most of the
+// points; at its finest, where the level's own thinning is near a pixel, few.
 constexpr double kThinToPixels = 0.5;
 // Outside a capital, the rank a point needs to come in the first pass at levels 0 and 1.
 constexpr std::array<double, 2> kFirstPassRank = {9, 8};
@@ -69,11 +70,12 @@ void MapView::scale_points(const ShapePart& part, double thin_to, Polygon& out) 
         scale_points(part.points, out);
         return;
     }
+    const std::uint8_t least = rank_code(thin_to);
     out.resize(part.points.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < part.points.size(); ++i) {
         out[kept] = scale_point(part.points[i].x, part.points[i].y);
-        kept += part.ranks[i] > thin_to;
+        kept += part.ranks[i] >= least;
     }
     out.resize(kept);
 }

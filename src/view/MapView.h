@@ -123,7 +123,7 @@ class MapView {
     // Where this frame's map lies on the window.
     Offset drawn_offset_{0, 0};
 
-    // thin_to > 0 (map units) leaves out the points of a ranked part that rank at or below it.
+    // thin_to > 0 (map units) leaves out the points of a ranked part that rank below it (rank_code).
     bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit,
                        double thin_to = 0) const;
     void scale_points(const ShapePart& part, double thin_to, Polygon& out) const;

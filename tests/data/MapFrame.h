@@ -19,7 +19,8 @@ inline const std::filesystem::path kShippedMaps = std::getenv("GG_MAPS_DIR")
                                                       ? std::filesystem::path(std::getenv("GG_MAPS_DIR"))
                                                       : std::filesystem::path(GG_SOURCE_DIR) / "maps";
 
-// The three levels of the built maps as the game holds them: the medium level ranked for thinning.
+// The three levels of the built maps as the game holds them (load_level: ranked for thinning where the
+// game thins them).
 struct ShippedLevels {
     MapData high, medium, low;
 };
@@ -28,10 +29,8 @@ struct ShippedLevels {
 inline ShippedLevels* load_shipped_levels() {
     if (!std::filesystem::is_directory(kShippedMaps / "High_quality")) return nullptr;
     const ResourceRoot root{kShippedMaps.parent_path()};
-    auto* levels = new ShippedLevels{load_data(root, "High_quality"), load_data(root, "Medium_quality"),
-                                     load_data(root, "Low_quality")};
-    rank_for_thinning(levels->medium);
-    return levels;
+    return new ShippedLevels{load_level(root, "High_quality"), load_level(root, "Medium_quality"),
+                             load_level(root, "Low_quality")};
 }
 
 struct View {

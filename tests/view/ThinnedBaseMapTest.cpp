@@ -1,13 +1,15 @@
-// A level whose parts carry thinning ranks is drawn by the base map with the points that rank above
-// half a pixel at the scale drawn; the enumerations the modes walk, and levels without ranks, give
-// every point.
+// A level whose parts carry thinning ranks is drawn by the base map with the points that rank at
+// half a pixel or more at the scale drawn; the enumerations the modes walk, and levels without ranks,
+// give every point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "geometry/Thinning.h"
 
 namespace {
 
@@ -72,53 +74,66 @@ TEST(ThinnedBaseMap, DrawsOnlyWhatRanksAboveHalfAPixel) {
     }
 }
 
-// A reload replaces the tables and so their ranks; ranking again takes a new generation, so a canvas
-// keeping the last drawing of the base map draws it anew.
-TEST(ThinnedBaseMap, RankingTakesANewGeneration) {
+// A reload replaces some tables and so their ranks: ranking again ranks what came anew, keeps the
+// rest, and takes a new generation, so a canvas keeping the last drawing of the base map draws it
+// anew.
+TEST(ThinnedBaseMap, RankingAfterAReloadRanksWhatCameAnew) {
     MapData data;
     ShapeRecord river;
     river.geometry.push_back(zigzag(0.005));
     data.lines.set("Řeka", river);
+    data.polygons.set("Země", river);
     data.generation = MapData::next_generation();
     const auto before = data.generation;
     rank_for_thinning(data);
     EXPECT_NE(data.generation, before);
     EXPECT_EQ(data.lines.find("Řeka")->geometry[0].ranks.size(), 41u);
+    // Marked, so that ranking it anew would show.
+    data.polygons.update_records([](ShapeRecord& record) { record.geometry[0].ranks.assign(41, 7); });
+    const std::vector<std::uint8_t> kept(41, 7);
+    ShapeTable reloaded;
+    reloaded.set("Jiná řeka", river);
+    data.lines = reloaded;
+    rank_for_thinning(data);
+    EXPECT_EQ(data.lines.find("Jiná řeka")->geometry[0].ranks.size(), 41u);
+    EXPECT_EQ(data.polygons.find("Země")->geometry[0].ranks, kept);
 }
 
-// Two lakes that share a boundary keep its points in both, whatever the tolerance, so no hair of sea
-// colour shows between them.
-TEST(ThinnedBaseMap, LakesKeepTheBoundaryTheyShare) {
-    MapData data;
-    Polygon shared;
-    for (int i = 0; i <= 20; ++i) shared.push_back({10 + i * 0.1, 40 + 0.001 * (i % 3)});
-    Polygon north = shared, south(shared.rbegin(), shared.rend());
-    north.push_back({12, 41});
-    north.push_back({10, 41});
-    south.push_back({10, 39});
-    south.push_back({12, 39});
-    ShapeRecord a, b;
-    a.geometry.push_back(part_with(north));
-    b.geometry.push_back(part_with(south));
-    data.blue_polygons.set("Severní", a);
-    data.blue_polygons.set("Jižní", b);
-    rank_for_thinning(data);
-    for (const char* name : {"Severní", "Jižní"}) {
-        const ShapePart& part = data.blue_polygons.find(name)->geometry[0];
-        for (std::size_t i = 0; i < part.points.size(); ++i) {
-            const bool on_boundary = std::abs(part.points[i].y - 40) < 0.01;
-            if (on_boundary) {
-                EXPECT_TRUE(std::isinf(part.ranks[i])) << name << " " << i;
+TEST(ThinnedBaseMap, RankCodesNeverDropAPointRankedAtOrAboveTheTolerance) {
+    for (double t : {1e-6, 0.0042, 0.05, 0.5, 3.0}) {
+        const std::uint8_t least = rank_code(t);
+        for (double r : {t * 0.5, t * 0.83, t * 0.9, t, t * 1.0001, t * 1.2, t * 7}) {
+            if (r >= t) {
+                EXPECT_GE(rank_code(r), least) << r << " at " << t;
+            }
+            if (r < 0.84 * t) {
+                EXPECT_LT(rank_code(r), least) << r << " at " << t;
             }
         }
     }
-    // The same boundary in a river is thinned: its wiggle of a thousandth is nothing at any scale.
-    ShapeRecord river;
-    river.geometry.push_back(part_with(shared));
-    data.lines.set("Řeka", river);
+    EXPECT_EQ(rank_code(0), 0);
+    EXPECT_EQ(rank_code(std::numeric_limits<double>::infinity()), 255);
+}
+
+// The map builder opens a hole of a lake or sea by a slit a grid step wide, two vertical edges side by
+// side: both stay whole whatever the tolerance, or the slit would widen into a wedge of sea colour. A
+// river's points are thinned, though they lie the same way.
+TEST(ThinnedBaseMap, TheSlitsOfLakesStay) {
+    // A lake around an island, opened by a slit from the island's top to the lake's top at x = 11.
+    const Polygon lake = {{10, 40},      {12, 40},      {12, 42},        {11.0001, 42},   {11.0001, 41.5},
+                          {11.3, 41.49}, {11.3, 40.5},  {10.7, 40.51},   {10.7, 41.49},   {11, 41.5},
+                          {11, 42},      {10, 42}};
+    MapData data;
+    ShapeRecord record;
+    record.geometry.push_back(part_with(lake));
+    data.blue_polygons.set("Jezero", record);
+    data.lines.set("Řeka", record);
     rank_for_thinning(data);
-    const auto& ranks = data.lines.find("Řeka")->geometry[0].ranks;
-    EXPECT_LT(ranks[5], 0.01f);
+    const auto& lake_ranks = data.blue_polygons.find("Jezero")->geometry[0].ranks;
+    for (std::size_t i : {3u, 4u, 9u, 10u}) EXPECT_EQ(lake_ranks[i], 255) << "slit point " << i;
+    // In a river the same points are thinned like any others.
+    const auto& river_ranks = data.lines.find("Řeka")->geometry[0].ranks;
+    for (std::size_t i : {3u, 4u, 9u, 10u}) EXPECT_LT(river_ranks[i], 255) << "a river is not a lake: point " << i;
 }
 
 }  // namespace
