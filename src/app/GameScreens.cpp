@@ -19,10 +19,12 @@ GameScreens::~GameScreens() { finish_ranking(); }
 
 void GameScreens::finish_ranking() {
     if (ranking_.joinable()) ranking_.join();
+    ranked_level_ = nullptr;
 }
 
 void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
-    finish_ranking();
+    // Loading another level goes on beside the ranking; only the level being ranked must wait.
+    if (&out == ranked_level_) finish_ranking();
     ::load_data(ctx_.root, folder, changes, out);
     // The frame loop keeps this very object for the whole run and reloads into it in place.
     if (folder == kLevelFolders[2]) learning_.use_map(out);
@@ -33,6 +35,7 @@ void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, 
     }
     // Nothing else reads or writes the level until finish_ranking. A level left unranked (no memory
     // for the ranks) is drawn with every point.
+    ranked_level_ = &out;
     ranking_ = std::thread([&out] {
         try {
             rank_for_thinning(out);

@@ -60,5 +60,6 @@ class GameScreens {
     // Ranks the high level for thinning (its largest part of the start-up's work after reading)
     // beside the loading of the other levels. Whatever touches a level first waits for it.
     std::thread ranking_;
+    const MapData* ranked_level_ = nullptr;  // while ranking_ runs
     void finish_ranking();
 };

@@ -1018,6 +1018,36 @@ TEST_F(TermCreatorTest, AFailedWriteLeavesWholeFilesAndTheShapeForAnotherTry) {
 // ---------------------------------------------------------------------------------------------------
 // With the frame loop: closing reloads exactly the flagged files
 
+// The game draws the medium and high levels thinned: their parts carry ranks once the frame loop has
+// started (the high level's are taken on a second thread, waited for before any screen), and again
+// after a reload replaced a table; the low level is drawn with every point.
+TEST_F(TermCreatorTest, TheGameRanksTheMediumAndHighLevelsAtStartAndAfterAReload) {
+    auto ranked = [](const MapData& level) {
+        std::size_t parts = 0, with_ranks = 0;
+        for (const ShapeTable* table : {&level.polygons, &level.lines, &level.blue_polygons})
+            for (const auto& [name, record] : *table)
+                for (const ShapePart& part : record.geometry) {
+                    ++parts;
+                    with_ranks += part.ranks.size() == part.points.size();
+                }
+        return parts > 0 && with_ranks == parts ? 1 : with_ranks == 0 ? 0 : -1;
+    };
+    GameScreens screens(ctx);
+    FrameLoop<GameScreens> loop(screens);
+    loop.start();
+    EXPECT_EQ(ranked(loop.map_data_h), 1);
+    EXPECT_EQ(ranked(loop.map_data_m), 1);
+    EXPECT_EQ(ranked(loop.map_data_s), 0);
+    ChangeMask rivers{};
+    rivers[4] = true;  // rivers.json
+    for (auto [folder, level] : {std::pair{"High_quality", &loop.map_data_h}, std::pair{"Medium_quality", &loop.map_data_m}}) {
+        const auto before = level->generation;
+        screens.reload_data(folder, rivers, *level);
+        EXPECT_EQ(ranked(*level), 1) << folder;
+        EXPECT_NE(level->generation, before) << folder;
+    }
+}
+
 TEST_F(TermCreatorTest, ZpetReloadsTheFlaggedFilesSoLaterScreensSeeTheNewTerms) {
     GameScreens screens(ctx);
     FrameLoop<GameScreens> loop(screens);
