@@ -94,28 +94,22 @@ void rank_for_thinning(MapData& data) {
     // cover the gap; where two seas' do, the pixels of sea colour between them are as few as those a
     // thinned coast leaves anyway. Only the sides of the slits that open the holes of lakes and seas
     // stay.
-    auto ranked = [](const ShapeTable& table) {
-        for (const auto& [name, record] : table)
-            for (const ShapePart& part : record.geometry)
-                if (part.ranks.size() != part.points.size()) return false;
-        return true;
-    };
     for (auto [table, ring] : {std::pair{&data.polygons, true}, std::pair{&data.lines, false}}) {
-        if (ranked(*table)) continue;
         table->update_records([ring](ShapeRecord& record) {
-            for (ShapePart& part : record.geometry) part.ranks = rank_codes(thinning_ranks(part.points, ring));
+            for (ShapePart& part : record.geometry)
+                if (part.ranks.size() != part.points.size())
+                    part.ranks = rank_codes(thinning_ranks(part.points, ring));
         });
     }
-    if (!ranked(data.blue_polygons)) {
-        std::vector<bool> fixed;
-        data.blue_polygons.update_records([&](ShapeRecord& record) {
-            for (ShapePart& part : record.geometry) {
-                fixed.assign(part.points.size(), false);
-                mark_slits(part.points, fixed);
-                part.ranks = rank_codes(thinning_ranks(part.points, true, &fixed));
-            }
-        });
-    }
+    std::vector<bool> fixed;
+    data.blue_polygons.update_records([&](ShapeRecord& record) {
+        for (ShapePart& part : record.geometry) {
+            if (part.ranks.size() == part.points.size()) continue;
+            fixed.assign(part.points.size(), false);
+            mark_slits(part.points, fixed);
+            part.ranks = rank_codes(thinning_ranks(part.points, true, &fixed));
+        }
+    });
     // What the base map draws of these tables has changed.
     data.generation = MapData::next_generation();
 }
