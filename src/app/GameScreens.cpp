@@ -25,16 +25,16 @@ void GameScreens::finish_ranking() {
 void GameScreens::load_data(std::string_view folder, const ChangeMask& changes, MapData& out) {
     // Loading another level goes on beside the ranking; only the level being ranked must wait.
     if (&out == ranked_level_) finish_ranking();
-    ::load_data(ctx_.root, folder, changes, out);
-    // The frame loop keeps this very object for the whole run and reloads into it in place.
-    if (folder == kLevelFolders[2]) learning_.use_map(out);
-    if (!drawn_thinned(folder)) return;
     if (folder != kLevelFolders[2]) {
-        rank_for_thinning(out);
+        load_level(ctx_.root, folder, changes, out);
         return;
     }
-    // Nothing else reads or writes the level until finish_ranking. A level left unranked (no memory
-    // for the ranks) is drawn with every point.
+    ::load_data(ctx_.root, folder, changes, out);
+    // The frame loop keeps this very object for the whole run and reloads into it in place.
+    learning_.use_map(out);
+    if (!drawn_thinned(folder)) return;
+    // The high level, the largest, is ranked on a thread of its own. Nothing else reads or writes it
+    // until finish_ranking. A level left unranked (no memory for the ranks) is drawn with every point.
     ranked_level_ = &out;
     ranking_ = std::thread([&out] {
         try {
