@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,19 +362,38 @@ LayerTable<Record> parse_padded(od::parser& parser, std::string_view text, std::
     return LayerParse(parser, text, body, skip, source).run<Record>(read_record);
 }
 
-// A layer file's text as simdjson wants it, followed by SIMDJSON_PADDING readable bytes. A regular
-// file is mapped rather than read: the text is then the page cache's own pages, neither copied nor
-// first zeroed into fresh memory, which is a third of the time the High level takes to load. The
-// mapping lies in a zeroed anonymous region that reaches past the file's last page, so the padding
-// is there too. Anything else is read into a padded buffer.
+// Whether the kernel gives huge pages to memory that asks for them: transparent huge pages not
+// switched off ("never"). Read once; an unreadable setting counts as no.
+bool huge_pages_on_request() {
+    static const bool on = [] {
+        std::string mode;
+        try {
+            mode = read_file("/sys/kernel/mm/transparent_hugepage/enabled");
+        } catch (const FileError&) {
+            return false;
+        }
+        return mode.find('[') != std::string::npos && mode.find("[never]") == std::string::npos;
+    }();
+    return on;
+}
+
+// A layer file's text as simdjson wants it, followed by SIMDJSON_PADDING readable bytes.
 //
-// The text is read only while the file is parsed. Files are replaced by renaming a new one over them
-// (write_file_atomic), which leaves a mapped old one whole; a file cut short in place by another
+// Every page the parse touches for the first time costs the kernel a fault, and on a virtual
+// machine several times more: on one, reading High's polygons (75 MB) in 4 KiB pages took 227 ms,
+// mapping them from the page cache 52 ms (parse included), reading them into huge pages 22 ms. So a
+// regular file is read into a zeroed region that asks for huge pages (2 MiB) and reaches past the
+// text, which is the padding. Where the kernel gives no huge pages on request, the file is mapped
+// instead: the text is then the page cache's own pages, neither copied nor first zeroed. Anything
+// else is read into a padded buffer.
+//
+// A mapped text is read only while the file is parsed. Files are replaced by renaming a new one over
+// them (write_file_atomic), which leaves a mapped old one whole; a file cut short in place by another
 // program during those milliseconds would stop the game with a bus error instead of a message.
 class PaddedText {
  public:
     explicit PaddedText(const std::filesystem::path& file) {
-        if (map(file)) return;
+        if (open_regular(file)) return;
         // Not a regular file, or one that cannot be mapped: read it (and say why it cannot be).
         std::string bytes = read_file(file, &identity_);
         read_ = simdjson::padded_string(bytes);
@@ -388,29 +409,62 @@ class PaddedText {
     const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
-    bool map(const std::filesystem::path& file) {
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    bool open_regular(const std::filesystem::path& file) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         struct stat st;
-        bool mapped = false;
+        bool done = false;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             identity_ = file_identity(fd);
             const auto size = static_cast<std::size_t>(st.st_size);
-            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-            region_size_ = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
-            region_ = ::mmap(nullptr, region_size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (region_ != MAP_FAILED &&
-                ::mmap(region_, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) !=
-                    MAP_FAILED) {
-                text_ = std::string_view(static_cast<const char*>(region_), size);
-                mapped = true;
-            } else if (region_ != MAP_FAILED) {
-                ::munmap(region_, region_size_);
-                region_ = MAP_FAILED;
-            }
+            done = (huge_pages_on_request() && read_into_huge_pages(fd, size)) || map(fd, size);
         }
         ::close(fd);
-        return mapped;
+        return done;
+    }
+
+    // Small files gain nothing from huge pages; they are mapped.
+    bool read_into_huge_pages(int fd, std::size_t size) {
+        if (size < kHugePage) return false;
+        // One huge page more than needed, so that the text can start on a huge-page boundary.
+        region_size_ = (size + simdjson::SIMDJSON_PADDING + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+        region_ = ::mmap(nullptr, region_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region_ == MAP_FAILED) return false;
+        const auto start = reinterpret_cast<std::uintptr_t>(region_);
+        char* text = reinterpret_cast<char*>((start + kHugePage - 1) / kHugePage * kHugePage);
+        ::madvise(text, region_size_ - kHugePage, MADV_HUGEPAGE);  // only advice: 4 KiB pages still work
+        // The size is the one fstat gave; a file that another program changes meanwhile is read as
+        // far as it goes then, never past the region.
+        std::size_t used = 0;
+        while (used < size) {
+            const ssize_t got = ::read(fd, text + used, size - used);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            used += static_cast<std::size_t>(got);
+        }
+        if (used == 0) {
+            ::munmap(region_, region_size_);
+            region_ = MAP_FAILED;
+            return false;
+        }
+        text_ = std::string_view(text, used);
+        return true;
+    }
+
+    bool map(int fd, std::size_t size) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        region_size_ = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+        region_ = ::mmap(nullptr, region_size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region_ == MAP_FAILED) return false;
+        if (::mmap(region_, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
+            ::munmap(region_, region_size_);
+            region_ = MAP_FAILED;
+            return false;
+        }
+        text_ = std::string_view(static_cast<const char*>(region_), size);
+        return true;
     }
 
     void* region_ = MAP_FAILED;
@@ -424,6 +478,12 @@ class PaddedText {
 
 LayerReader::LayerReader() : impl_(std::make_unique<Impl>()) {}
 LayerReader::~LayerReader() = default;
+
+void LayerReader::reserve(std::size_t bytes) {
+    if (impl_->parser.capacity() >= bytes) return;
+    // Failure to allocate here only defers it to the parse, which reports it.
+    if (impl_->parser.allocate(bytes) != simdjson::SUCCESS) return;
+}
 
 PointTable LayerReader::read_points(const std::filesystem::path& file, std::optional<FileIdentity>* identity) {
     const PaddedText text(file);

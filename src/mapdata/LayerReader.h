@@ -30,6 +30,11 @@ class LayerReader {
     // Any other layer. Throws FileError or DataError.
     ShapeTable read_shapes(const std::filesystem::path& file, std::optional<FileIdentity>* identity = nullptr);
 
+    // Makes room to parse a file of `bytes` bytes (a hint: too small a room only grows later). The
+    // parse buffers are fresh memory, and on first use every page of them costs the kernel a fault:
+    // growing them file by file pays again for the pages of each smaller file before.
+    void reserve(std::size_t bytes);
+
     // The same from text already in memory; `source_name` goes into error messages.
     PointTable parse_points(std::string_view text, std::string_view source_name);
     ShapeTable parse_shapes(std::string_view text, std::string_view source_name);

@@ -1,6 +1,10 @@
 #include "mapdata/LoadData.h"
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "mapdata/LayerReader.h"
 
@@ -8,10 +12,21 @@ MapData& load_data(const ResourceRoot& root, std::string_view directory, const C
                    MapData& out) {
     MapData fresh;
     LayerReader reader;
+    std::array<std::filesystem::path, kMaskLayers.size()> files;
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i]) continue;
+        files[i] = root.path("maps/" + std::string(directory) + "/" +
+                             std::string(layer_file_name(kMaskLayers[i])));
+        std::error_code error;  // a file that cannot be sized is reported when it is read
+        const auto size = std::filesystem::file_size(files[i], error);
+        if (!error) largest = std::max<std::size_t>(largest, size);
+    }
+    reader.reserve(largest);
     for (std::size_t i = 0; i < changes.size(); ++i) {
         if (!changes[i]) continue;
         LayerKey key = kMaskLayers[i];
-        auto file = root.path("maps/" + std::string(directory) + "/" + std::string(layer_file_name(key)));
+        const auto& file = files[i];
         if (key == LayerKey::Points)
             fresh.points = reader.read_points(file, &fresh.loaded_from[i]);
         else

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "MapdataTestSupport.h"
 #include "mapdata/DataError.h"
 #include "mapdata/LayerReader.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -102,6 +106,80 @@ TEST(LayerReader, OneReaderServesSeveralFilesOfDifferentSizes) {
     EXPECT_EQ(reader.parse_shapes(big, "big.json").size(), 2000u);
     EXPECT_EQ(reader.parse_shapes(R"({"x": {"geometry": []}})", "small.json").size(), 1u);
     EXPECT_EQ(reader.parse_shapes(big, "big.json").size(), 2000u);
+}
+
+// A layer file of `records` shapes, each with its own numbers, padded with spaces before the closing
+// brace to at least `at_least` bytes.
+std::string shape_layer(std::size_t records, std::size_t at_least = 0) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::string x = std::to_string(i) + ".25", y = std::to_string(i % 90) + ".5";
+        text += (i ? ",\n" : "\n") + std::string("\"t") + std::to_string(i) + "\": {\"geometry\": [{\"points\": [[" +
+                x + ", " + y + "], [" + x + ", 1], [0, " + y + "]], \"bbox\": [0, 1, " + x + ", " + y + "]}]}";
+    }
+    if (text.size() + 2 < at_least) text.append(at_least - text.size() - 2, ' ');
+    return text + "\n}";
+}
+
+std::string message_of(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// What is read from a file must be what is parsed from the same text in memory, whichever way the
+// file is brought in: small files are mapped, large ones (2 MiB and more) read into huge pages where
+// the kernel gives them. Faults must be placed the same, up to the file's last byte; a file whose
+// size is a whole number of huge pages still has its padding.
+TEST(LayerReaderFiles, ReadFromDiskAsFromMemoryAtEverySize) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const std::string big = shape_layer(30000);
+    ASSERT_GT(big.size(), kHugePage);
+    const std::vector<Case> cases = {
+        {"small", shape_layer(3)},
+        {"small with a byte-order mark", "\xEF\xBB\xBF" + shape_layer(3)},
+        {"large", big},
+        {"large with a byte-order mark", "\xEF\xBB\xBF" + big},
+        {"exactly two huge pages", shape_layer(100, 2 * kHugePage)},
+        {"large, cut short", big.substr(0, big.size() - 40)},
+        {"large, fault in the last record", big.substr(0, big.size() - 20) + "\"x\"]}]}\n}"},
+        {"large, fault in the last byte", big.substr(0, big.size() - 1) + "]"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == "exactly two huge pages") {
+            ASSERT_EQ(c.text.size(), 2 * kHugePage);
+        }
+        const auto path = dir.path() / "layer.json";
+        write_file_atomic(path, c.text);
+        LayerReader reader;
+        const std::string source = path.string();
+        const std::string in_memory = message_of([&] { reader.parse_shapes(c.text, source); });
+        const std::string from_file = message_of([&] { reader.read_shapes(path); });
+        EXPECT_EQ(from_file, in_memory);
+        if (in_memory != "no error") continue;
+        const ShapeTable expected = reader.parse_shapes(c.text, source);
+        std::optional<FileIdentity> identity;
+        const ShapeTable table = reader.read_shapes(path, &identity);
+        EXPECT_EQ(identity, file_identity(path));
+        ASSERT_EQ(table.size(), expected.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const auto& [name, record] = table.entries()[i];
+            const auto& [expected_name, expected_record] = expected.entries()[i];
+            ASSERT_EQ(name, expected_name);
+            ASSERT_EQ(record.geometry.size(), 1u) << name;
+            EXPECT_EQ(record.geometry[0].points, expected_record.geometry[0].points) << name;
+            EXPECT_EQ(record.geometry[0].bbox, expected_record.geometry[0].bbox) << name;
+        }
+    }
 }
 
 enum class Layer { Points, Shapes };
