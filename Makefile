@@ -14,8 +14,10 @@ test: setup build-test maps
 setup:
 	@./tools/setup-deps.sh
 
+# The game is built as the benchmarks measure it (Release: -O3, which vectorises the fills' pixel
+# loops; -O2 ran a third more instructions a frame).
 build:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGG_TESTS=OFF >/dev/null
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DGG_TESTS=OFF >/dev/null
 	cmake --build $(RELEASE) -j$(JOBS)
 
 build-test:
