@@ -117,6 +117,11 @@ class LayerParse {
             if (auto error = std::move(result).get(field)) fail_structure(error);
             std::string_view key;
             if (auto error = field.unescaped_key().get(key)) fail_structure(error);
+            if (key == "covered") {
+                if (field.value().get_bool().get(record.covered))
+                    fail_here("\"covered\" must be true or false");
+                continue;
+            }
             if (key != "geometry") {
                 check_unused(field.value(), kRecordMemberLevel);
                 continue;

@@ -44,6 +44,11 @@ struct ShapePart {
 
 struct ShapeRecord {
     std::vector<ShapePart> geometry;
+    // The term lies wholly under the terms its layer draws after it (the map builder's physical
+    // regions, cut inside the countries that follow them; file member "covered": true): the base map
+    // looks the same without it, and skips drawing it where it would draw it whole. The modes'
+    // enumerations, highlights and clicks take it like any other term.
+    bool covered = false;
 };
 
 // One layer's table: term name -> record, in file order, with lookup by name.

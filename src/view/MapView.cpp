@@ -164,7 +164,7 @@ void MapView::choose_map_index(double medium_from, double high_from) {
 // Culls each part by its stored bbox before touching its points; `area` adds the minimum size,
 // `clip` the cutting of large, mostly hidden country parts to the view.
 bool MapView::visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit,
-                            double thin_to) const {
+                            double thin_to, bool skip_covered) const {
     const double W = screen.width();
     const double H = screen.height();
     const Box view{0, 0, W, H};
@@ -174,9 +174,11 @@ bool MapView::visible_parts(const ShapeTable& table, bool area, bool clip, const
             const Bbox box = scale_bbox(part.bbox);
             if (box[2] < 0 || box[0] > W || box[3] < 0 || box[1] > H) continue;
             if (area && (box[2] - box[0] < kMinAreaSpan || box[3] - box[1] < kMinAreaSpan)) continue;
+            const bool cut = clip && part.points.size() > kClipFromPoints &&
+                             box_overlap_percent(view, box, OverlapBase::B) < kClipBelowPercent;
+            if (skip_covered && record.covered && !cut) continue;
             scale_points(part, thin_to, points);
-            if (clip && part.points.size() > kClipFromPoints &&
-                box_overlap_percent(view, box, OverlapBase::B) < kClipBelowPercent) {
+            if (cut) {
                 points = clip_polygon_to_screen(points, W, H);
                 if (points.size() < 3) continue;
             }
@@ -236,7 +238,7 @@ void MapView::draw_layers() {
             canvas.fill_and_outline(draw_surface, points, kLand, kOutline);
             return true;
         },
-        thin_to);
+        thin_to, /*skip_covered=*/true);
     visible_parts(
         data.lines, false, false,
         [&](const Polygon& points, const std::string&) {

@@ -124,8 +124,11 @@ class MapView {
     Offset drawn_offset_{0, 0};
 
     // thin_to > 0 (map units) leaves out the points of a ranked part that rank below it (rank_code).
+    // skip_covered leaves out the parts of covered records that are drawn whole (not cut to the
+    // window): what covers them hides all their pixels. A part cut to the window is outlined along
+    // the window's edge, which nothing covers, so it stays.
     bool visible_parts(const ShapeTable& table, bool area, bool clip, const PartVisitor& visit,
-                       double thin_to = 0) const;
+                       double thin_to = 0, bool skip_covered = false) const;
     void scale_points(const ShapePart& part, double thin_to, Polygon& out) const;
     // A sum of everything draw_layers depends on, for Canvas::begin_run.
     std::uint64_t layers_key() const;

@@ -3,6 +3,7 @@
 // under the countries and must not show at all; seas may colour the sea but never a pixel of land.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -96,6 +97,36 @@ TEST_F(HiddenShapesPixelTest, PhysicalRegionsNeverShowInTheBaseMap) {
         EXPECT_EQ(differ, 0u) << v.what << " at scale " << v.scale << ": " << differ
                               << " pixels differ, the first at " << first % with.width() << ", "
                               << first / with.width();
+    }
+}
+
+// The base map leaves out a covered region where it would draw it whole. Drawing every one must give
+// the same pixels, the window's edge included, and the builder must have marked exactly the regions.
+TEST_F(HiddenShapesPixelTest, LeavingOutCoveredRegionsChangesNoPixel) {
+    const std::set<std::string> physical = czech_names_of_table("physical_names.tsv");
+    std::size_t covered = 0;
+    for (const auto& [name, record] : full_->high.polygons) {
+        EXPECT_EQ(record.covered, physical.contains(name)) << name;
+        covered += record.covered;
+    }
+    ASSERT_GT(covered, 0u) << "no covered region in the High map";
+    Levels every{full_->high, full_->medium, full_->low};
+    every.high.polygons.update_records([](ShapeRecord& record) { record.covered = false; });
+    Frame skipping(full_->high, full_->medium, full_->low), drawing_all(every.high, every.medium, every.low);
+    // Besides the views above, close ones inside large regions, which are cut to the window there.
+    std::vector<View> views(std::begin(kPhysicalViews), std::end(kPhysicalViews));
+    views.push_back({"Sahara, cut", 2.0, 25.0, 300, false});
+    views.push_back({"Středosibiřská vysočina, cut", 100.0, 64.0, 300, false});
+    views.push_back({"Amazonská nížina, cut", -62.0, -4.0, 300, false});
+    for (const View& v : views) {
+        const std::vector<std::uint32_t> a = skipping.draw(v), b = drawing_all.draw(v);
+        ASSERT_EQ(skipping.level, 2) << v.what << " at " << v.scale;
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << v.what << " at scale " << v.scale << ": " << differ
+                              << " pixels differ, the first at " << first % skipping.width() << ", "
+                              << first / skipping.width();
     }
 }
 

@@ -45,10 +45,15 @@ TEST(LayerReaderShapes, ReadsPartsPointsAndBoxes) {
         {"points": [[6.0, 51.85], [8.9, 54.9], [15, 51.1], [6.0, 51.85]], "bbox": [6.0, 51.1, 15, 54.9]},
         {"bbox": [13.1, 54.3, 13.7, 54.6], "source": "island", "points": [[13.1, 54.6], [13.7, 54.6], [13.2, 54.3]]}
     ], "population": 83}, "Krátká": {"geometry": [{"points": [[1, 2], [3, 4]], "bbox": [1, 2, 3, 4]}]},
-    "Bez částí": {"geometry": []}})";
+    "Bez částí": {"geometry": []}, "Alpy": {"covered": true, "geometry": []},
+    "Krkonoše": {"geometry": [], "covered": false}})";
     LayerReader reader;
     ShapeTable table = reader.parse_shapes(text, "polygons.json");
-    EXPECT_EQ(names_of(table), (std::vector<std::string>{"Německo", "Krátká", "Bez částí"}));
+    EXPECT_EQ(names_of(table),
+              (std::vector<std::string>{"Německo", "Krátká", "Bez částí", "Alpy", "Krkonoše"}));
+    EXPECT_FALSE(table.find("Německo")->covered) << "a record without the member is not covered";
+    EXPECT_TRUE(table.find("Alpy")->covered);
+    EXPECT_FALSE(table.find("Krkonoše")->covered);
     const ShapeRecord* germany = table.find("Německo");
     ASSERT_NE(germany, nullptr);
     ASSERT_EQ(germany->geometry.size(), 2u);
@@ -199,6 +204,8 @@ const std::string kPart = R"({"points": [[1, 2], [3, 4], [5, 6]], "bbox": [1, 2,
 std::string deep_array(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 const std::vector<BadLayer> kBadLayers = {
+    {"covered not a boolean", Layer::Shapes, R"({"Alpy": {"geometry": [], "covered": 1}})",
+     "\"covered\" must be true or false", "Alpy"},
     {"empty file", Layer::Points, "", "empty", ""},
     {"truncated", Layer::Shapes, R"({"Labe": {"geometry": [{"points": [[1, 2], [3)", "the text ends", ""},
     {"truncated after a number", Layer::Points, R"({"Praha": {"geometry": [14.42, 50.09)", "the text ends",

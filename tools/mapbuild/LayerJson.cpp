@@ -23,7 +23,9 @@ json::Value shape_table_to_json(const ShapeTable& table) {
                              json::Value(part.bbox[3])};
             parts.push_back(json::Object{{"points", std::move(points)}, {"bbox", std::move(bbox)}});
         }
-        layer.emplace_back(name, json::Object{{"geometry", std::move(parts)}});
+        json::Object members{{"geometry", std::move(parts)}};
+        if (record.covered) members.emplace_back("covered", json::Value(true));
+        layer.emplace_back(name, std::move(members));
     }
     return layer;
 }

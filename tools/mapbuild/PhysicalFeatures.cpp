@@ -186,8 +186,12 @@ void PhysicalFeatures::report_tables(BuildReport& report) const {
 
 void put_in_front(ShapeTable& table, const std::vector<ShapeTerm>& terms) {
     ShapeTable rebuilt;
-    for (const ShapeTerm& t : terms)
-        if (!table.contains(t.name)) rebuilt.set(t.name, record_of(t.parts));
+    for (const ShapeTerm& t : terms) {
+        if (table.contains(t.name)) continue;
+        ShapeRecord record = record_of(t.parts);
+        record.covered = true;
+        rebuilt.set(t.name, std::move(record));
+    }
     for (const auto& [name, record] : table) rebuilt.set(name, record);
     table = std::move(rebuilt);
 }

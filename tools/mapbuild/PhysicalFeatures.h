@@ -108,6 +108,7 @@ class PhysicalFeatures {
     Land high_land_, medium_land_, high_inland_;
 };
 
-// `terms` before every term of `table`, in their order; the table's own terms keep theirs. A term whose
-// name the table holds already is left out: the table's record stays, where it is.
+// `terms` before every term of `table`, in their order, marked covered: the caller has cut them inside
+// the terms that follow. The table's own terms keep their place. A term whose name the table holds
+// already is left out: the table's record stays, where it is, as it was.
 void put_in_front(ShapeTable& table, const std::vector<ShapeTerm>& terms);

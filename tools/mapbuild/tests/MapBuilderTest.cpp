@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // A closed square as TopoJSON arcs without quantisation.
 std::string square_arc(double x, double y, double size) {
     auto p = [](double a, double b) { return "[" + std::to_string(a) + "," + std::to_string(b) + "]"; };
@@ -389,6 +395,19 @@ TEST_F(MapBuilderTest, WritesAFolderTheGameLoadsAndTheSameBytesEveryTime) {
     EXPECT_EQ(loaded.points.find("Hlavní Město")->rank, 12);
     EXPECT_EQ(TermCatalog::read(first / "terms.json"), maps.catalog);
     EXPECT_THROW(write_maps(maps, first), FileError) << "a folder with files in it is never written over";
+
+    // A covered term (one the terms after it hide) says so in its file; the others carry no mark.
+    ASSERT_GE(maps.levels[2].polygons.size(), 2u);
+    const std::string marked = maps.levels[2].polygons.entries().front().first;
+    maps.levels[2].polygons.update_records([&, first_record = true](ShapeRecord& record) mutable {
+        record.covered = first_record;
+        first_record = false;
+    });
+    const fs::path third = root / "out3" / "maps";
+    write_maps(maps, third);
+    EXPECT_EQ(count_of(read_file(third / "High_quality/polygons.json"), "\"covered\": true"), 1u);
+    const MapData reread = load_data(ResourceRoot{third.parent_path()}, "High_quality");
+    for (const auto& [name, record] : reread.polygons) EXPECT_EQ(record.covered, name == marked) << name;
 }
 
 }  // namespace

@@ -244,6 +244,9 @@ TEST(PutInFront, KeepsTheTablesTermsWhereTheyAreAndSkipsTheirNames) {
     put_in_front(t, {x, b});
     EXPECT_EQ(names(t), (Names{"X", "A", "B"}));
     EXPECT_EQ(area(*t.find("B")), 4) << "a name the table holds keeps its record";
+    EXPECT_TRUE(t.find("X")->covered);
+    EXPECT_FALSE(t.find("A")->covered);
+    EXPECT_FALSE(t.find("B")->covered) << "a name the table holds keeps its record";
 }
 
 }  // namespace
