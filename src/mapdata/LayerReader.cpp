@@ -441,15 +441,18 @@ class PaddedText {
         char* text = reinterpret_cast<char*>((start + kHugePage - 1) / kHugePage * kHugePage);
         ::madvise(text, region_size_ - kHugePage, MADV_HUGEPAGE);  // only advice: 4 KiB pages still work
         // The size is the one fstat gave; a file that another program changes meanwhile is read as
-        // far as it goes then, never past the region.
+        // far as it goes then, never past the region. A read that fails leaves the file to the other
+        // ways, the last of which reports why.
         std::size_t used = 0;
+        bool failed = false;
         while (used < size) {
             const ssize_t got = ::read(fd, text + used, size - used);
             if (got < 0 && errno == EINTR) continue;
+            failed = got < 0;
             if (got <= 0) break;
             used += static_cast<std::size_t>(got);
         }
-        if (used == 0) {
+        if (used == 0 || failed) {
             ::munmap(region_, region_size_);
             region_ = MAP_FAILED;
             return false;
