@@ -548,6 +548,13 @@ void disc_pixels(const PixelSink& sink, Point c, double radius, Color color) {
     const double empty = r + kSampleReach + kRamp / 2;  // pixel centres farther are wholly outside
     const double solid2 = solid > 0 ? solid * solid : -1;
     const double empty2 = empty * empty;
+    // A sample this far inside (outside) the ramp takes the ramp's end, 1 (0), exactly: the margin
+    // outweighs every rounding of the square root and the ramp, so the square root is skipped for it
+    // with the same result to the bit.
+    constexpr double kSureMargin = 1e-9;
+    const double ramp_in = r - kRamp / 2 - kSureMargin, ramp_out = r + kRamp / 2 + kSureMargin;
+    const double sure_in2 = ramp_in > 0 ? ramp_in * ramp_in : -1;
+    const double sure_out2 = ramp_out * ramp_out;
     const int x0 = std::max(sink.origin_x, floor_int(c.x - empty));
     const int x1 = std::min(sink.origin_x + sink.width - 1, floor_int(c.x + empty));
     const int y0 = std::max(sink.origin_y, floor_int(c.y - empty));
@@ -566,8 +573,12 @@ void disc_pixels(const PixelSink& sink, Point c, double radius, Color color) {
             for (double sy : {-0.25, 0.25})
                 for (double sx : {-0.25, 0.25}) {
                     const double ex = dx + sx, ey = dy + sy;
-                    const double d = std::sqrt(ex * ex + ey * ey);
-                    coverage += std::clamp((r - d) / kRamp + 0.5, 0.0, 1.0);
+                    const double e2 = ex * ex + ey * ey;
+                    if (e2 <= sure_in2) {
+                        coverage += 1;
+                    } else if (e2 < sure_out2) {
+                        coverage += std::clamp((r - std::sqrt(e2)) / kRamp + 0.5, 0.0, 1.0);
+                    }
                 }
             sink.plot(x, y, color, static_cast<unsigned>(std::lround(coverage / 4 * 255)));
         }

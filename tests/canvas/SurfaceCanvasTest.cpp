@@ -449,6 +449,46 @@ TEST(Disc, OfRadiusOneAndAHalfIsSymmetricAboutItsCentre) {
     EXPECT_EQ(s.get_pixel(10, 10), kInk);
 }
 
+// A disc's coverage by its definition: the mean of 2 x 2 samples, each a linear ramp half a pixel wide
+// across the rim of the radius shrunk by the ramp's area bias. Every sample is taken in full here; the
+// canvas skips the square root of a sample sure to lie off the ramp, and must give the same alpha to
+// the bit, on radii from below the ramp's half width up to large dots.
+TEST(Disc, CoverageIsEverySampleTakenInFull) {
+    auto alpha_by_definition = [](Point c, double radius, int x, int y) {
+        const double ramp = 0.5;
+        const double r = std::sqrt(std::max(radius * radius - ramp * ramp / 12, 0.0));
+        double coverage = 0;
+        for (double sy : {-0.25, 0.25})
+            for (double sx : {-0.25, 0.25}) {
+                const double ex = x + 0.5 - c.x + sx, ey = y + 0.5 - c.y + sy;
+                coverage += std::clamp((r - std::sqrt(ex * ex + ey * ey)) / ramp + 0.5, 0.0, 1.0);
+            }
+        return static_cast<int>(std::lround(coverage / 4 * 255));
+    };
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> offset(0.0, 1.0);
+    const double radii[] = {0.2, 0.26, 0.31, 0.7, 1, 1.5, 2, 2.5, 3.5, 5, 8.3};
+    const Color ink{kInk.r, kInk.g, kInk.b, 255};
+    std::size_t partial = 0;
+    for (double radius : radii) {
+        for (int i = 0; i < 25; ++i) {
+            // Centres on pixel corners and centres as well as anywhere between.
+            const Point c = i < 2 ? Point{12 + 0.5 * i, 12 + 0.5 * i} : Point{12 + offset(random), 12 + offset(random)};
+            Surface s(24, 24, Surface::Kind::PerPixelAlpha);
+            SurfaceCanvas canvas;
+            canvas.disc(s, c, radius, ink);
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    const int want = alpha_by_definition(c, radius, x, y);
+                    partial += want > 0 && want < 255;
+                    ASSERT_EQ(s.get_pixel(x, y).a, want)
+                        << "radius " << radius << " at " << c.x << ", " << c.y << ", pixel " << x << ", " << y;
+                }
+        }
+    }
+    EXPECT_GT(partial, 1000u) << "the rims must have been sampled";
+}
+
 TEST(Disc, DegenerateInputDrawsNothing) {
     const std::vector<DiscCase> cases = {{{10, 10}, 0},       {{10, 10}, -2},   {{kNaN, 10}, 3},
                                          {{10, 10}, kNaN},    {{10, 10}, kInf}, {{-1e12, 5}, 3},
