@@ -385,8 +385,8 @@ bool huge_pages_on_request() {
 // A layer file's text as simdjson wants it, followed by SIMDJSON_PADDING readable bytes.
 //
 // Every page the parse touches for the first time costs the kernel a fault, and on a virtual
-// machine several times more: on one, reading High's polygons (75 MB) in 4 KiB pages took 227 ms,
-// mapping them from the page cache 52 ms (parse included), reading them into huge pages 22 ms. So a
+// machine several times more: on one, High's polygons (75 MB), read and parsed, took 350 ms in 4 KiB
+// pages, 52 ms mapped from the page cache and 22 ms read into huge pages. So a
 // regular file is read into a zeroed region that asks for huge pages (2 MiB) and reaches past the
 // text, which is the padding. Where the kernel gives no huge pages on request, the file is mapped
 // instead: the text is then the page cache's own pages, neither copied nor first zeroed. Anything
@@ -399,7 +399,8 @@ class PaddedText {
  public:
     explicit PaddedText(const std::filesystem::path& file) {
         if (open_regular(file)) return;
-        // Not a regular file, or one that cannot be mapped: read it (and say why it cannot be).
+        // Not a regular file, or one that can be neither read ahead nor mapped: read it plainly (and
+        // say why it cannot be).
         std::string bytes = read_file(file, &identity_);
         read_ = simdjson::padded_string(bytes);
         text_ = std::string_view(read_.data(), read_.size());
@@ -490,7 +491,7 @@ LayerReader::~LayerReader() = default;
 void LayerReader::reserve(std::size_t bytes) {
     if (impl_->parser.capacity() >= bytes) return;
     // Failure to allocate here only defers it to the parse, which reports it.
-    if (impl_->parser.allocate(bytes) != simdjson::SUCCESS) return;
+    [[maybe_unused]] const simdjson::error_code deferred = impl_->parser.allocate(bytes);
 }
 
 PointTable LayerReader::read_points(const std::filesystem::path& file, std::optional<FileIdentity>* identity) {
