@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOptions.h"
 #include "app/LearningKeeper.h"
 #include "mapdata/LoadData.h"
 #include "platform/Event.h"
@@ -78,6 +79,7 @@ void BM_DrawBaseMap(benchmark::State& state) {
     World& w = world();
     Surface screen(1920, 1080, Surface::Kind::Opaque);
     SurfaceCanvas canvas;
+    bench_bands(canvas);
     Fonts fonts;
     InputState input;
     Random random(1);

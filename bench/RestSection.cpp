@@ -137,6 +137,7 @@ void drag_frames(Report& report, const BenchOptions& options) {
     Window window(kWidth, kHeight);
     Fonts fonts;
     SurfaceCanvas pixels;
+    bench_bands(pixels);
     FrameRecorder recorder(pixels);
     InputState input;
     Random random(1);

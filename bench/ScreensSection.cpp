@@ -89,6 +89,7 @@ void screens_section(Report& report, const BenchOptions& options) {
     Window window(1920, 1080);
     Fonts fonts;
     SurfaceCanvas canvas;
+    bench_bands(canvas);
     InputState input;
     input.mouse_x = 700;  // over the map, no button held
     input.mouse_y = 500;

@@ -100,7 +100,9 @@ class Tour {
         : screen_(kWidth, kHeight, Surface::Kind::Opaque),
           random_(1),
           ctx_{screen_, canvas_, fonts_, input_, random_, ResourceRoot{}},
-          view_(ctx_, high, medium, low) {}
+          view_(ctx_, high, medium, low) {
+        bench_bands(canvas_);
+    }
 
     // One frame: the frame's events, then the map drawn and composited, timed as a whole.
     void frame(const std::vector<Event>& events, Step& step) {

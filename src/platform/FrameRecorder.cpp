@@ -50,16 +50,17 @@ std::uint64_t surface_sum(const Surface& s) {
     return step(h, static_cast<std::uint64_t>(s.pitch()) << 8 | static_cast<std::uint64_t>(s.kind()));
 }
 
-// Sets a flag for as long as it lives.
+// Sets a flag for as long as it lives, then gives it back what it was (they nest).
 class Raised {
  public:
-    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Raised() { flag_ = false; }
+    explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Raised() { flag_ = was_; }
     Raised(const Raised&) = delete;
     Raised& operator=(const Raised&) = delete;
 
  private:
     bool& flag_;
+    bool was_;
 };
 
 }  // namespace
@@ -85,6 +86,7 @@ bool FrameRecorder::end_frame() {
         // A run never closed: its calls were not summed up, so the sum does not tell this frame.
         run_open_ = false;
         run_broken_ = true;
+        end_passed_run();
     }
     const bool comparable =
         enabled_ && !written_outside_ && !run_broken_ &&
@@ -117,9 +119,23 @@ void FrameRecorder::replay_written() {
         return;
     }
     list_.replay(draws_, 0, run_at_);
-    for (std::size_t i = 0; i < run_calls_.size(); ++i)
-        DrawList::replay_onto(draws_, run_calls_[i], *run_target_);
+    replay_run(*run_target_);
     list_.replay(draws_, run_at_, list_.size());
+}
+
+// The kept run, as a run of the drawing canvas.
+void FrameRecorder::replay_run(Surface& target) {
+    Raised on(drawing_);
+    if (draws_.begin_run(target, run_key_)) return;
+    for (std::size_t i = 0; i < run_calls_.size(); ++i) DrawList::replay_onto(draws_, run_calls_[i], target);
+    draws_.end_run();
+}
+
+void FrameRecorder::end_passed_run() {
+    if (!passed_run_) return;
+    passed_run_ = false;
+    Raised on(drawing_);
+    draws_.end_run();
 }
 
 void FrameRecorder::flush() {
@@ -131,8 +147,16 @@ void FrameRecorder::flush() {
 }
 
 bool FrameRecorder::begin_run(Surface& target, std::uint64_t key) {
+    if (!enabled_) {
+        // Drawing as without this canvas: the run is the drawing canvas's.
+        if (!passed_run_) {
+            Raised on(drawing_);
+            passed_run_ = !draws_.begin_run(target, key);
+        }
+        return false;
+    }
     // One run a frame is all the base map needs; a second one is drawn as it comes.
-    if (!enabled_ || run_open_ || run_seen_) return false;
+    if (run_open_ || run_seen_) return false;
     run_seen_ = true;
     mix(kRun);
     note_target(target, false);
@@ -144,13 +168,18 @@ bool FrameRecorder::begin_run(Surface& target, std::uint64_t key) {
             run_at_ = list_.size();
             run_target_ = &target;
         } else {
-            Raised on(drawing_);
-            for (std::size_t i = 0; i < run_calls_.size(); ++i)
-                DrawList::replay_onto(draws_, run_calls_[i], target);
+            replay_run(target);
         }
         return true;
     }
     run_open_ = true;
+    // Calls passed on as they come make a run on the drawing canvas too, which may share its drawing
+    // between threads (SurfaceCanvas). Keeping runs is this canvas's business: the drawing canvas keeps
+    // none (its begin_run says false), so it is only told that the calls to come make one.
+    if (!writing_down_) {
+        Raised on(drawing_);
+        passed_run_ = !draws_.begin_run(target, this_run_key_);
+    }
     run_target_ = &target;
     // Kept only once the same run came twice in a row, so that a drag, whose every frame has a run of
     // its own, costs no copy.
@@ -163,6 +192,7 @@ bool FrameRecorder::begin_run(Surface& target, std::uint64_t key) {
 }
 
 void FrameRecorder::end_run() {
+    end_passed_run();
     if (!run_open_) return;
     run_open_ = false;
     if (run_capturing_) {

@@ -82,6 +82,10 @@ class FrameRecorder final : public Canvas, private Surface::WriteObserver {
     void flush();
     // Draws what was written down, the kept run where it belongs.
     void replay_written();
+    // Draws the kept run on `target`, as a run of the drawing canvas.
+    void replay_run(Surface& target);
+    // Ends the drawing canvas's run that this frame's run passed on, if one is open.
+    void end_passed_run();
     // Whether a call on `target` lies in the open run (which the key sums up); a call a run may not
     // hold breaks it.
     bool in_run(const Surface& target, bool blit = false);
@@ -127,6 +131,7 @@ class FrameRecorder final : public Canvas, private Surface::WriteObserver {
     bool run_open_ = false;       // between begin_run and end_run, the calls being made
     bool run_capturing_ = false;  // ... and kept
     bool run_broken_ = false;     // this frame's run held what a run may not
+    bool passed_run_ = false;     // the drawing canvas has a run open for this frame's run
     Surface* run_target_ = nullptr;
     // Where in the calls written down the kept run is to be drawn; kNoRun when it is not.
     std::size_t run_at_ = kNoRun;

@@ -72,15 +72,15 @@ std::uint64_t new_stamp() { return last_stamp.fetch_add(1, std::memory_order_rel
 void Surface::set_write_observer(WriteObserver* o) { observer = o; }
 
 void Surface::note_write() {
-    if (observer && observer->surface_written(*this)) stamp_ = new_stamp();
+    if (observer && observed_ && observer->surface_written(*this)) stamp_ = new_stamp();
 }
 
 void Surface::note_read() const {
-    if (observer) observer->surface_read(*this);
+    if (observer && observed_) observer->surface_read(*this);
 }
 
 void Surface::note_release() const {
-    if (observer) observer->surface_released(*this);
+    if (observer && observed_) observer->surface_released(*this);
 }
 
 // Nothing is known of pixels SDL made: the whole surface may show something.
@@ -136,6 +136,29 @@ Surface Surface::adopt(SDL_Surface* surface) {
     return Surface(surface, true);
 }
 
+Surface Surface::rows_view(int first_row, int last_row) const {
+    if (layout() == Layout::Other)
+        throw std::runtime_error("rows of a surface can be viewed only in our own layouts");
+    const Rect d = drawable();
+    const int y0 = std::clamp(first_row, d.y, d.y + d.h), y1 = std::clamp(last_row, y0, d.y + d.h);
+    auto* first = static_cast<std::uint8_t*>(surface_->pixels) +
+                  static_cast<std::ptrdiff_t>(y0 - d.y) * surface_->pitch;
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(
+        first, d.w, y1 - y0, surface_->format->BitsPerPixel, surface_->pitch, surface_->format->format);
+    if (!part) throw std::runtime_error(std::string("cannot create a surface: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(part, kind() == Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    // A placed view in all but name: it lies on the pixels of whatever this surface lies on.
+    Surface out(part, true);
+    out.parent_ = underlying();
+    out.placed_w_ = width();
+    out.placed_h_ = height();
+    out.origin_x_ = d.x;
+    out.origin_y_ = y0;
+    out.observed_ = false;
+    out.set_box(out.whole());
+    return out;
+}
+
 Surface::Surface(Surface&& other) noexcept
     : label(std::move(other.label)),
       surface_(other.surface_),
@@ -147,7 +170,8 @@ Surface::Surface(Surface&& other) noexcept
       placed_w_(other.placed_w_),
       placed_h_(other.placed_h_),
       origin_x_(other.origin_x_),
-      origin_y_(other.origin_y_) {
+      origin_y_(other.origin_y_),
+      observed_(other.observed_) {
     stamp_ = new_stamp();
     other.note_release();
     other.surface_ = nullptr;
@@ -171,6 +195,7 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         placed_h_ = other.placed_h_;
         origin_x_ = other.origin_x_;
         origin_y_ = other.origin_y_;
+        observed_ = other.observed_;
         other.surface_ = nullptr;
         other.release();
     }

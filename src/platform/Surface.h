@@ -39,6 +39,13 @@ class Surface {
     // whole off-screen and copying the part that shows. It must not outlive the parent's pixels. Throws
     // std::runtime_error for a run-length-encoded parent, whose pixels do not lie in rows.
     static Surface placed_view(SDL_Surface* parent, int at_x, int at_y, int width, int height);
+    // A view of this surface's pixels with the same size and coordinates, of which only the rows
+    // [first_row, last_row) of the drawable part exist: what is drawn on it lands where drawing on this
+    // surface would put it, cut to those rows. Two threads draw a frame's map in bands this way. Only
+    // for our own two layouts; it must not outlive this surface's pixels. It is the drawing canvas's
+    // own, named by no call, so the write observer is not told of it (it may be written from the
+    // canvas's second thread). Throws std::runtime_error.
+    Surface rows_view(int first_row, int last_row) const;
     // Takes ownership of a surface SDL made; a null one throws std::runtime_error with SDL's reason.
     static Surface adopt(SDL_Surface* surface);
     // A PNG as written by save_png (or any PNG): Opaque when it has no alpha channel. Throws
@@ -183,4 +190,5 @@ class Surface {
     SDL_Surface* parent_ = nullptr;
     int placed_w_ = 0, placed_h_ = 0;
     int origin_x_ = 0, origin_y_ = 0;
+    bool observed_ = true;  // the write observer is told of this object (see rows_view)
 };

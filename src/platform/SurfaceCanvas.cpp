@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/PixelLock.h"
 #include "platform/Surface.h"
@@ -889,9 +892,418 @@ void with_sink(Surface& target, const PixelBox& box, std::vector<Surface::Span>&
 
 }  // namespace
 
+// The second thread of a shared run, with its own canvas (whose scratch buffers are its own). It
+// sleeps until given a job, runs it, and is busy until the job returns.
+class SurfaceCanvas::BandWorker {
+ public:
+    using Job = std::function<void(SurfaceCanvas&)>;
+
+    BandWorker() : thread_([this] { work(); }) {}
+    ~BandWorker() {
+        quit_ = true;
+        generation_.fetch_add(1);
+        generation_.notify_one();
+        thread_.join();
+    }
+    BandWorker(const BandWorker&) = delete;
+    BandWorker& operator=(const BandWorker&) = delete;
+
+    // Whether a job given is not over yet.
+    bool busy() const { return busy_.load(); }
+    // Runs `job` (which must live until the worker is no longer busy); only when not busy.
+    void start(const Job& job) {
+        busy_.store(true);
+        job_.store(&job);
+        generation_.fetch_add(1);
+        generation_.notify_one();
+    }
+
+ private:
+    void work() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            generation_.wait(seen);
+            seen = generation_.load();
+            if (quit_) return;
+            if (const Job* job = job_.load()) (*job)(canvas_);
+            busy_.store(false);
+        }
+    }
+
+    SurfaceCanvas canvas_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<const Job*> job_{nullptr};
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+namespace {
+
+// Never shared: a target lower than this, where waking the second thread costs more than it saves.
+constexpr int kMinShareRows = 64;
+// What a fill, a line or a disc may write beyond its points' rows: the fill's box grows by a pixel,
+// a line's antialiased fringe reaches under two.
+constexpr double kReachRows = 2;
+// The band is cut by the points in each bucket of this many rows (their edges and segments are most of
+// the drawing's work), plus each row's share of the pixels: a row with no point still costs its spans,
+// counted as this share of the run's points spread evenly over the rows.
+constexpr int kCostRows = 8;
+constexpr double kPixelShare = 0.25;
+// The share of that cost the worker's band starts with, and how far one run may move it. The worker
+// also draws while the calls are being made, so its share settles above a half.
+constexpr double kFirstShare = 0.55;
+constexpr double kShareMin = 0.05, kShareMax = 0.95;
+// Calls a run holds at most (chunks of a fixed size, so that a slot never moves while the worker reads
+// it); a run that would hold more is finished there, and what follows is drawn as it comes.
+constexpr std::size_t kChunkCalls = 256;
+constexpr std::size_t kChunks = 4096;
+// The calls are handed to the worker in batches of this many calls or points.
+constexpr std::size_t kHandOverCalls = 32;
+constexpr std::size_t kHandOverPoints = 2048;
+
+}  // namespace
+
+struct SurfaceCanvas::SharedRunSlot {
+    DrawList::Call call;
+    double first_row = 0, last_row = 0;  // the rows it may write, grown by kReachRows
+    // Whether the points were thinned when written down; then the box of the points as given.
+    bool prepared = false;
+    std::array<double, 4> box{};
+};
+
+// A run shared with the worker. The worker's band is the target's rows [top, cut), drawn into a
+// scratch surface while the calls are still being made and copied onto the target once all are drawn;
+// the caller draws the rows [cut, bottom) on the target once the calls are made. Because the worker
+// writes the target only in that last copy, a worker that falls behind can be left: the caller draws
+// the worker's rows itself, straight on the target, and the worker, when it next looks, stops.
+struct SurfaceCanvas::SharedRun {
+    using Slot = SharedRunSlot;
+    // The worker's band: Pending (not begun) -> CopyingIn (the target's rows into the scratch) ->
+    // Drawing -> CopyingOut (the scratch onto the target) -> Done; the caller takes it over (Taken)
+    // from Pending or Drawing, never while the worker reads or writes the target's rows.
+    enum State : int { Pending, CopyingIn, Drawing, CopyingOut, Done, Taken };
+
+    std::array<std::unique_ptr<Slot[]>, kChunks> chunks;
+    std::size_t used = 0;                       // slots written by the caller
+    std::size_t handed = 0, points_handed = 0;  // used and points when last handed over
+    std::size_t points = 0;
+    // Slots the worker may read, whether no more will come, and the band's state; each on a cache line
+    // of its own, apart from what the caller writes.
+    alignas(64) std::atomic<std::size_t> published{0};
+    alignas(64) std::atomic<bool> closed{false};
+    alignas(64) std::atomic<int> state{Pending};
+    alignas(64) int top = 0, cut = 0, bottom = 0;
+    // Views made by the caller and kept until the worker is no longer busy: the target's rows of each
+    // band, and the worker's band on the scratch surface.
+    Surface worker_rows{Surface::view(nullptr)}, caller_rows{Surface::view(nullptr)};
+    Surface scratch_rows{Surface::view(nullptr)};
+    Surface scratch{Surface::view(nullptr)};
+    // Points per kCostRows rows of this run and of the last run, the worker's share of their cost, and
+    // when each band was done (ms since the run began).
+    std::vector<double> cost, last_cost;
+    int height = 0, last_height = -1;
+    double share = kFirstShare;
+    std::chrono::steady_clock::time_point began;
+    std::atomic<double> worker_done_ms{0};
+    std::chrono::microseconds worker_delay{0};  // set_band_timing's
+    BandWorker::Job job;
+
+    const Slot& operator[](std::size_t k) const { return chunks[k / kChunkCalls][k % kChunkCalls]; }
+    Slot& next() {
+        auto& chunk = chunks[used / kChunkCalls];
+        if (!chunk) chunk = std::make_unique<Slot[]>(kChunkCalls);
+        return chunk[used % kChunkCalls];
+    }
+    bool full() const { return used == kChunkCalls * kChunks; }
+
+    // The row that gives the worker `share` of the last run's cost, or of the rows when none.
+    int cut_at(int first, int rows) const {
+        int row = first + static_cast<int>(rows * share);
+        if (last_height == rows && !last_cost.empty()) {
+            const double per_row = [&] {
+                double total = 0;
+                for (double c : last_cost) total += c;
+                return kPixelShare * total / rows;
+            }();
+            auto bucket_cost = [&](std::size_t b) {
+                return last_cost[b] + per_row * std::min(kCostRows, rows - static_cast<int>(b) * kCostRows);
+            };
+            double all = 0;
+            for (std::size_t b = 0; b < last_cost.size(); ++b) all += bucket_cost(b);
+            double sum = 0;
+            for (std::size_t b = 0; b < last_cost.size(); ++b) {
+                const double next_sum = sum + bucket_cost(b);
+                if (next_sum >= all * share) {
+                    const double within = bucket_cost(b) > 0 ? (all * share - sum) / bucket_cost(b) : 0;
+                    row = first + static_cast<int>((static_cast<double>(b) + within) * kCostRows);
+                    break;
+                }
+                sum = next_sum;
+            }
+        }
+        return std::clamp(row, first + 1, first + rows - 1);
+    }
+};
+
 SurfaceCanvas::SurfaceCanvas()
     : cairo_(std::make_unique<CairoContextCache>()), fill_(std::make_unique<FillScratch>()) {}
-SurfaceCanvas::~SurfaceCanvas() = default;
+
+SurfaceCanvas::~SurfaceCanvas() {
+    // A run never ended is finished, so that the worker has nothing of it left to do.
+    if (run_target_) draw_run();
+}
+
+bool SurfaceCanvas::begin_run(Surface& target, std::uint64_t key) {
+    (void)key;
+    if (run_target_) draw_run();
+    const Rect d = target.drawable();
+    static const bool two_cores = std::thread::hardware_concurrency() >= 2;
+    const bool share =
+        (bands_ == Bands::Always && d.h >= 2) || (bands_ == Bands::Auto && d.h >= kMinShareRows && two_cores);
+    if (!share || target.layout() != Surface::Layout::Xrgb32 || target.kind() != Surface::Kind::Opaque ||
+        d.w <= 0)
+        return false;
+    // A worker still busy with a run it was left behind on (it stops at its next look) is not waited
+    // for: this run is drawn as it comes.
+    if (worker_ && worker_->busy()) return false;
+    if (!shared_) shared_ = std::make_unique<SharedRun>();
+    SharedRun& run = *shared_;
+    run_target_ = &target;
+    run.used = run.handed = run.points_handed = run.points = 0;
+    run.published.store(0);
+    run.closed.store(false);
+    run.state.store(SharedRun::Pending);
+    run.height = d.h;
+    run.cost.assign(static_cast<std::size_t>((d.h + kCostRows - 1) / kCostRows), 0);
+    run.top = d.y;
+    run.bottom = d.y + d.h;
+    run.cut = run.cut_at(d.y, d.h);
+    run.worker_rows = target.rows_view(run.top, run.cut);
+    run.caller_rows = target.rows_view(run.cut, run.bottom);
+    if (run.scratch.width() < d.w || run.scratch.height() < d.h)
+        run.scratch = Surface(std::max(d.w, run.scratch.width()), std::max(d.h, run.scratch.height()),
+                              Surface::Kind::Opaque);
+    // The scratch's pixel (0, 0) stands for the target's (d.x, d.y).
+    run.scratch_rows = Surface::placed_view(run.scratch.sdl(), -d.x, -d.y, target.width(), target.height())
+                           .rows_view(run.top, run.cut);
+    if (!run.job) run.job = [this](SurfaceCanvas& canvas) { canvas.draw_worker_band(*shared_); };
+    run.worker_delay = worker_delay_;
+    run.worker_done_ms.store(0);
+    run.began = std::chrono::steady_clock::now();
+    if (!worker_) worker_ = std::make_unique<BandWorker>();
+    worker_->start(run.job);
+    return false;
+}
+
+void SurfaceCanvas::end_run() { draw_run(); }
+
+bool SurfaceCanvas::writes_down(Surface& target) {
+    if (!run_target_) return false;
+    if (&target == run_target_) return true;
+    draw_run();
+    return false;
+}
+
+void SurfaceCanvas::write_down(DrawList::Op op, const Polygon* points, Color color, Color outline, bool closed,
+                               Point center, double radius) {
+    SharedRun& run = *shared_;
+    SharedRun::Slot& slot = run.next();
+    DrawList::Call& c = slot.call;
+    c.op = op;
+    c.target = run_target_;
+    c.color = color;
+    c.outline = outline;
+    c.closed = closed;
+    c.center = center;
+    c.radius = radius;
+    slot.prepared = false;
+    double lo = center.y - radius - 1, hi = center.y + radius + 1;
+    std::size_t count = 1;
+    if (points) {
+        const PointsBox extent(*points);
+        lo = extent.min_y;
+        hi = extent.max_y;
+        if (extent.nan) lo = hi = std::numeric_limits<double>::quiet_NaN();
+        if (extent.within_cairo_range()) {
+            // thin_out is what a fill or a line does first: done here once, into the slot, the strips
+            // draw the thinned points straight (draw_slot), as the fill or line would after thinning.
+            // Only points all finite and within the fill's safe range, where the fill and the line
+            // thin alike; the rest are drawn as given.
+            thin_out(*points, c.points, true);
+            slot.prepared = true;
+            slot.box = {extent.min_x, extent.min_y, extent.max_x, extent.max_y};
+        } else {
+            c.points = *points;
+        }
+        count = c.points.size();
+    }
+    // NaN fails both tests and takes every row.
+    slot.first_row = lo >= -1e9 ? lo - kReachRows : -1e9;
+    slot.last_row = hi <= 1e9 ? hi + kReachRows : 1e9;
+    // The call's points spread evenly over the buckets of the rows it reaches.
+    const int top = run_target_->drawable().y;
+    const double last_bucket = static_cast<double>(run.cost.size()) - 1;
+    const auto b0 =
+        static_cast<std::size_t>(std::clamp((slot.first_row - top) / kCostRows, 0.0, last_bucket));
+    const auto b1 = static_cast<std::size_t>(std::clamp((slot.last_row - top) / kCostRows, 0.0, last_bucket));
+    if (b0 <= b1) {
+        const double share = static_cast<double>(count) / static_cast<double>(b1 - b0 + 1);
+        for (std::size_t b = b0; b <= b1; ++b) run.cost[b] += share;
+    }
+    run.points += count;
+    ++run.used;
+    // Handed over in batches: the strips read the count while this thread writes it, and a write per
+    // call would bounce its cache line between the cores thousands of times a frame.
+    if (run.used - run.handed >= kHandOverCalls || run.points - run.points_handed >= kHandOverPoints) {
+        run.handed = run.used;
+        run.points_handed = run.points;
+        run.published.store(run.used, std::memory_order_release);
+    }
+    if (run.full()) draw_run();
+}
+
+// A written-down call on one strip. Points thinned when written down are drawn as fill_polygon,
+// polyline and fill_and_outline draw theirs after thinning (the same tests, the same box, the same
+// rasterisers), without thinning them again; any other call is made as it was.
+void SurfaceCanvas::draw_slot(const SharedRunSlot& slot, Surface& strip) {
+    const DrawList::Call& c = slot.call;
+    if (!slot.prepared || c.op == DrawList::Op::Disc) {
+        DrawList::replay_onto(*this, c, strip);
+        return;
+    }
+    const Polygon& points = c.points;
+    const PixelBox bounds = drawable_box(strip);
+    const bool fills = c.op == DrawList::Op::FillPolygon || c.op == DrawList::Op::FillAndOutline;
+    if (fills && points.size() >= 3 && c.color.a != 0) {
+        const PixelBox box = pixels_of_box(slot.box[0], slot.box[1], slot.box[2], slot.box[3], 1, bounds);
+        with_sink(strip, box, rows_,
+                  [&](const PixelSink& sink) { fill_even_odd(sink, points, c.color, *fill_); });
+    }
+    const Color ink = c.op == DrawList::Op::FillAndOutline ? c.outline : c.color;
+    if (c.op != DrawList::Op::FillPolygon && points.size() >= 2 && ink.a != 0) {
+        with_sink(strip, bounds, rows_, [&](const PixelSink& sink) {
+            wu_polyline(sink, points, c.op == DrawList::Op::Polyline && c.closed, ink, strip.width(),
+                        strip.height(), bounds);
+        });
+    }
+}
+
+namespace {
+
+// Copies rows [first, last) of one surface's pixels onto another's, both in surface coordinates and
+// our own layout, over the columns of `from`'s drawable part.
+void copy_rows(const Surface& from, Surface& onto, int first, int last) {
+    const Rect a = from.drawable(), b = onto.drawable();
+    const SDL_Surface* src = from.sdl();
+    SDL_Surface* dst = onto.sdl();
+    for (int y = first; y < last; ++y)
+        std::memcpy(
+            static_cast<std::uint8_t*>(dst->pixels) + static_cast<std::ptrdiff_t>(y - b.y) * dst->pitch +
+                static_cast<std::ptrdiff_t>(a.x - b.x) * 4,
+            static_cast<const std::uint8_t*>(src->pixels) + static_cast<std::ptrdiff_t>(y - a.y) * src->pitch,
+            static_cast<std::size_t>(a.w) * 4);
+}
+
+}  // namespace
+
+// The worker's side of a shared run (on the worker's canvas): the band's rows from the target into the
+// scratch, every call that reaches them as it comes, then the scratch onto the target. Between calls
+// it looks whether the caller has taken the band over, and then stops.
+void SurfaceCanvas::draw_worker_band(SharedRun& run) {
+    if (run.worker_delay.count() > 0) std::this_thread::sleep_for(run.worker_delay);
+    int expected = SharedRun::Pending;
+    if (!run.state.compare_exchange_strong(expected, SharedRun::CopyingIn)) return;
+    copy_rows(run.worker_rows, run.scratch_rows, run.top, run.cut);
+    run.state.store(SharedRun::Drawing);
+    const double top = run.top, bottom = run.cut;
+    std::size_t k = 0;
+    for (;;) {
+        const std::size_t ready = run.published.load(std::memory_order_acquire);
+        for (; k < ready; ++k) {
+            const SharedRun::Slot& slot = run[k];
+            if (slot.last_row < top || slot.first_row >= bottom) continue;
+            if (run.state.load(std::memory_order_relaxed) == SharedRun::Taken) return;
+            draw_slot(slot, run.scratch_rows);
+        }
+        // The count is handed over before the run is closed, so a closed run's count is final.
+        if (run.closed.load(std::memory_order_acquire) && k == run.published.load(std::memory_order_acquire))
+            break;
+        if (run.state.load(std::memory_order_relaxed) == SharedRun::Taken) return;
+        // Caught up with the calls being made: wait a little before looking again.
+        for (int spin = 0; spin < 64; ++spin) {
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+        }
+    }
+    expected = SharedRun::Drawing;
+    if (!run.state.compare_exchange_strong(expected, SharedRun::CopyingOut)) return;
+    copy_rows(run.scratch_rows, run.worker_rows, run.top, run.cut);
+    run.worker_done_ms.store(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - run.began).count());
+    run.state.store(SharedRun::Done);
+    run.state.notify_one();
+}
+
+// Every call of the run that reaches `rows`, in order, on this canvas's thread.
+void SurfaceCanvas::draw_band(SharedRun& run, Surface& rows) {
+    const Rect r = rows.drawable();
+    const double top = r.y, bottom = r.y + r.h;
+    for (std::size_t k = 0; k < run.used; ++k) {
+        const SharedRun::Slot& slot = run[k];
+        if (slot.last_row < top || slot.first_row >= bottom) continue;
+        draw_slot(slot, rows);
+    }
+}
+
+void SurfaceCanvas::draw_run() {
+    if (!run_target_) return;
+    run_target_ = nullptr;
+    SharedRun& run = *shared_;
+    run.published.store(run.used, std::memory_order_release);
+    run.closed.store(true, std::memory_order_release);
+    draw_band(run, run.caller_rows);
+    const double caller_done =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - run.began).count();
+    // Wait for the worker's band, or take it over when the worker is late.
+    const auto deadline = std::chrono::steady_clock::now() + steal_after_;
+    bool taken = false;
+    for (int state = run.state.load();; state = run.state.load()) {
+        if (state == SharedRun::Done) break;
+        if ((state == SharedRun::Pending || state == SharedRun::Drawing) &&
+            std::chrono::steady_clock::now() >= deadline) {
+            if (run.state.compare_exchange_strong(state, SharedRun::Taken)) {
+                taken = true;
+                break;
+            }
+            continue;
+        }
+        if (state == SharedRun::CopyingOut) {
+            // Short: a copy of the band, after which the worker says Done.
+            run.state.wait(state);
+            continue;
+        }
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    if (taken) {
+        ++bands_taken_;
+        // The target's rows of the worker's band are as they were before the run: the worker writes
+        // them only in its last copy, which it now never makes.
+        draw_band(run, run.worker_rows);
+        run.share = std::max(kShareMin, run.share * 0.8);
+    } else {
+        // Move the cut so that both bands end together next time (frames follow each other closely).
+        const double worker_done = run.worker_done_ms.load();
+        if (worker_done > 0 && caller_done > 0)
+            run.share = std::clamp(run.share * std::clamp(std::sqrt(caller_done / worker_done), 0.8, 1.25),
+                                   kShareMin, kShareMax);
+    }
+    run.last_cost.swap(run.cost);
+    run.last_height = run.height;
+}
 
 namespace {
 
@@ -917,9 +1329,16 @@ void draw_shape(Surface& target, const CairoShape& shape, const PixelBox& box, C
 
 // Clearing an overlay clears only its dirty box (see Surface::fill), nothing at all when nothing was
 // drawn on it since it was last cleared.
-void SurfaceCanvas::fill(Surface& target, Color color) { target.fill(color); }
+void SurfaceCanvas::fill(Surface& target, Color color) {
+    if (run_target_) draw_run();
+    target.fill(color);
+}
 
 void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color color) {
+    if (writes_down(target)) {
+        write_down(DrawList::Op::FillPolygon, &points, color);
+        return;
+    }
     thinned_as_given_ = false;
     if (points.size() < 3 || color.a == 0) return;
     const PointsBox extent(points);
@@ -949,11 +1368,19 @@ void SurfaceCanvas::fill_polygon(Surface& target, const Polygon& points, Color c
 }
 
 void SurfaceCanvas::polyline(Surface& target, const Polygon& points, Color color, bool closed) {
+    if (writes_down(target)) {
+        write_down(DrawList::Op::Polyline, &points, color, {}, closed);
+        return;
+    }
     if (points.size() < 2 || color.a == 0) return;
     draw_polyline(target, points, color, closed, false);
 }
 
 void SurfaceCanvas::fill_and_outline(Surface& target, const Polygon& points, Color fill, Color outline) {
+    if (writes_down(target)) {
+        write_down(DrawList::Op::FillAndOutline, &points, fill, outline);
+        return;
+    }
     fill_polygon(target, points, fill);
     if (points.size() < 2 || outline.a == 0) return;
     // Points the fill took as they were are all finite and small, so the outline would thin them the
@@ -980,6 +1407,7 @@ void SurfaceCanvas::draw_polyline(Surface& target, const Polygon& points, Color 
 
 void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color color, double width,
                                   bool closed) {
+    if (run_target_) draw_run();
     if (points.size() < 2 || !all_finite(points) || !std::isfinite(width) || width <= 0) return;
     const int w = target.width(), h = target.height();
     const double reach = width / 2 + 2;
@@ -1013,6 +1441,10 @@ void SurfaceCanvas::wide_polyline(Surface& target, const Polygon& points, Color 
 }
 
 void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color color) {
+    if (writes_down(target)) {
+        write_down(DrawList::Op::Disc, nullptr, color, {}, false, center, radius);
+        return;
+    }
     if (!finite(center) || !std::isfinite(radius) || radius <= 0 || color.a == 0) return;
     const double reach = radius + 1;
     const PixelBox box = pixels_of_box(center.x, center.y, center.x, center.y, reach, drawable_box(target));
@@ -1021,6 +1453,7 @@ void SurfaceCanvas::disc(Surface& target, Point center, double radius, Color col
 }
 
 void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
+    if (run_target_) draw_run();
     if (rect.w <= 0 || rect.h <= 0) return;
     if (color.a == 255) {
         target.fill_rect(rect.x, rect.y, rect.w, rect.h, color);
@@ -1041,6 +1474,7 @@ void SurfaceCanvas::fill_rect(Surface& target, const Rect& rect, Color color) {
 }
 
 void SurfaceCanvas::outline_rect(Surface& target, const Rect& rect, Color color, int width) {
+    if (run_target_) draw_run();
     if (width <= 0 || rect.w <= 0 || rect.h <= 0) return;
     if (2 * width >= rect.w || 2 * width >= rect.h) {
         fill_rect(target, rect, color);
@@ -1057,6 +1491,7 @@ void SurfaceCanvas::outline_rect(Surface& target, const Rect& rect, Color color,
 // which leaves the overlay up to two levels off, and they blend onto a transparent surface as if it
 // were black. Other layouts, and a surface onto itself, go to SDL.
 void SurfaceCanvas::blit(Surface& target, const Surface& source, int x, int y) {
+    if (run_target_) draw_run();
     // Nothing to show: an empty overlay is the common case of every frame.
     if (source.known_clear()) return;
     const Surface::Layout to = target.layout(), from = source.layout();

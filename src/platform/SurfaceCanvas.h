@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/DrawList.h"
 #include "platform/Surface.h"
 
 class CairoContextCache;
@@ -62,10 +64,39 @@ class SurfaceCanvas : public Canvas {
     void outline_rect(Surface& target, const Rect& rect, Color color, int width) override;
     void blit(Surface& target, const Surface& source, int x, int y) override;
 
+    // A run (Canvas::begin_run: the base map) on an opaque surface of our own layout is drawn by two
+    // threads at once. The target's rows are cut into strips; a long-lived second thread takes one
+    // at once and draws the run's fills, lines and discs into it while they are still being made (each
+    // is written down as it comes); at end_run this thread and that one each take the next strip not
+    // yet taken, until all are drawn. A strip draws every call that reaches it, in order, cut to it. The
+    // pixels are those of drawing the calls one by one, since each pixel lies in one strip and its calls
+    // come in their order there, and our rasterisers give the same pixels whichever part of a surface
+    // exists. A strip the second thread has not begun is taken by this one, so a frame never waits for
+    // that thread to be woken, only for a strip it is drawing. end_run returns when every strip is
+    // drawn. Any other call, or a call on another surface, first finishes the run, so the order of
+    // everything drawn stays as made.
+    //   Off: every run drawn as it comes, by this thread. Auto (the default): shared when the machine
+    //   has a second core and the target is tall enough. Always: shared on any such target of two rows
+    //   or more (for the tests, which draw on small ones).
+    enum class Bands { Off, Auto, Always };
+    void set_bands(Bands mode) { bands_ = mode; }
+    // How long end_run waits for the second thread still drawing its band, once this thread's is
+    // drawn, before drawing that band itself: far below a frame, since a thread that late has lost its
+    // core to another program. For the tests, which make each way happen: the wait, and a delay before
+    // the second thread begins; and how many bands this canvas has taken over so far.
+    void set_band_timing(std::chrono::microseconds wait, std::chrono::microseconds worker_delay) {
+        steal_after_ = wait;
+        worker_delay_ = worker_delay;
+    }
+    std::uint64_t bands_taken() const { return bands_taken_; }
+    bool begin_run(Surface& target, std::uint64_t key) override;
+    void end_run() override;
+
     // The fill's buffers (edges, crossings), kept between calls.
     struct FillScratch;
 
  private:
+    class BandWorker;
     // Cairo contexts on the pixels of recently drawn surfaces, so that a frame's thousands of fills
     // do not each set one up.
     std::unique_ptr<CairoContextCache> cairo_;
@@ -81,6 +112,36 @@ class SurfaceCanvas : public Canvas {
     // what a polyline through them would thin.
     bool thinned_as_given_ = false;
 
+    // The run being shared (null when none): its calls, written down as they come and drawn by both
+    // threads strip by strip, the worker's strip while the calls are still coming.
+    struct SharedRun;
+    struct SharedRunSlot;
+    Bands bands_ = Bands::Auto;
+    std::chrono::microseconds steal_after_{400};
+    std::chrono::microseconds worker_delay_{0};
+    std::uint64_t bands_taken_ = 0;
+    Surface* run_target_ = nullptr;
+    std::unique_ptr<SharedRun> shared_;
+
+    // Whether a fill, line or disc on `target` is to be written down; any other call first draws what
+    // the run holds (draw_run).
+    bool writes_down(Surface& target);
+    // Writes down a call of the run (its points, if it takes any, thinned as its drawing would thin
+    // them) and hands it to the strips.
+    void write_down(DrawList::Op op, const Polygon* points, Color color, Color outline = {}, bool closed = false,
+                    Point center = {}, double radius = 0);
+    // Draws what is left of the run and ends it.
+    void draw_run();
+    // The worker's part of a shared run, on the worker's canvas.
+    void draw_worker_band(SharedRun& run);
+    // Every written-down call that reaches the rows of `rows`, in order.
+    void draw_band(SharedRun& run, Surface& rows);
+    // One written-down call on one strip.
+    void draw_slot(const SharedRunSlot& slot, Surface& strip);
+
     // polyline's drawing; `thinned`: thinned_ already holds the points thinned.
     void draw_polyline(Surface& target, const Polygon& points, Color color, bool closed, bool thinned);
+
+    // Last, so that its thread is stopped before anything it may read goes.
+    std::unique_ptr<BandWorker> worker_;
 };

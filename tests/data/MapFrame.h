@@ -42,8 +42,10 @@ struct View {
 // One window of the map drawn as a frame draws it; the pixels copied out.
 class Frame {
  public:
-    Frame(MapData& high, MapData& medium, MapData& low)
-        : ctx_{screen_, canvas_, fonts_, input_, random_, ResourceRoot{}}, view_(ctx_, high, medium, low) {}
+    Frame(MapData& high, MapData& medium, MapData& low, int width = 1280, int height = 720)
+        : screen_(width, height, Surface::Kind::Opaque),
+          ctx_{screen_, canvas_, fonts_, input_, random_, ResourceRoot{}},
+          view_(ctx_, high, medium, low) {}
 
     std::vector<std::uint32_t> draw(const View& at) {
         view_.scale = at.scale;
@@ -66,11 +68,13 @@ class Frame {
     // Map units of a window pixel's centre.
     Point at_pixel(int x, int y) const { return view_.unscale_point({x + 0.5, y + 0.5}); }
     int width() const { return screen_.width(); }
+    SurfaceCanvas& canvas() { return canvas_; }
+    MapView& view() { return view_; }
     Color pixel(int x, int y) const { return screen_.get_pixel(x, y); }
     int level = -1;
 
  private:
-    Surface screen_{1280, 720, Surface::Kind::Opaque};
+    Surface screen_;
     SurfaceCanvas canvas_;
     Fonts fonts_;
     InputState input_;
@@ -78,4 +82,3 @@ class Frame {
     ScreenContext ctx_;
     MapView view_;
 };
-
