@@ -9,12 +9,14 @@
 
 // GG_BENCH_ONE_THREAD in the environment: the map drawn by one thread, as before the base map's run was
 // shared between two, to compare. GG_BENCH_BAND_WAIT_US: how long the drawing thread waits for the
-// second one before taking its band over (callgrind, which runs one thread at a time, counts each
-// thread's part of a frame with a wait longer than the frame takes there).
+// second one before taking its band over; GG_BENCH_BAND_SHARE: the second thread's share of the work,
+// pinned. Callgrind, which runs one thread at a time, counts each thread's part of a frame with a
+// wait longer than the frame takes there and a pinned share.
 inline void bench_bands(SurfaceCanvas& canvas) {
     if (std::getenv("GG_BENCH_ONE_THREAD")) canvas.set_bands(SurfaceCanvas::Bands::Off);
     if (const char* wait = std::getenv("GG_BENCH_BAND_WAIT_US"))
         canvas.set_band_timing(std::chrono::microseconds(std::atoll(wait)), std::chrono::microseconds(0));
+    if (const char* share = std::getenv("GG_BENCH_BAND_SHARE")) canvas.pin_band_share(std::atof(share));
 }
 
 // How much each section of the performance report repeats, and where it finds the maps and may write.

@@ -1,6 +1,12 @@
 // Loading the shipped detail levels and drawing one full-HD quiz frame of the base map at the zooms
 // the player meets first: the world at start, Central Europe on the medium and on the high level.
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(what)
+#endif
 #include <unistd.h>
 
 #include <cstdint>
@@ -93,8 +99,13 @@ void BM_DrawBaseMap(benchmark::State& state) {
         e.pointer.y = static_cast<int>(prague.y);
         view.input(e);
     }
+    // The first frame at a size allocates what later frames reuse (the second thread's band among it).
+    view.draw_base_map(false);
     for (auto _ : state) {
+        // Under callgrind, each frame's instructions, every thread's, go to a dump of their own.
+        CALLGRIND_ZERO_STATS;
         view.draw_base_map(false);
+        CALLGRIND_DUMP_STATS_AT("draw_base_map");
         benchmark::ClobberMemory();
     }
     state.counters["scale"] = view.scale;

@@ -6,6 +6,9 @@
 #include <emmintrin.h>
 #endif
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -898,7 +901,9 @@ class SurfaceCanvas::BandWorker {
  public:
     using Job = std::function<void(SurfaceCanvas&)>;
 
-    BandWorker() : thread_([this] { work(); }) {}
+    BandWorker() : thread_([this] { work(); }) {
+        if (pthread_getcpuclockid(thread_.native_handle(), &cpu_clock_) != 0) cpu_clock_ = -1;
+    }
     ~BandWorker() {
         quit_ = true;
         generation_.fetch_add(1);
@@ -910,6 +915,13 @@ class SurfaceCanvas::BandWorker {
 
     // Whether a job given is not over yet.
     bool busy() const { return busy_.load(); }
+    // The CPU time the worker has had, in nanoseconds: it stands still while the worker waits for a
+    // core (or sleeps). -1 where the system cannot tell.
+    std::int64_t cpu_ns() const {
+        timespec t{};
+        if (cpu_clock_ == -1 || clock_gettime(cpu_clock_, &t) != 0) return -1;
+        return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+    }
     // Runs `job` (which must live until the worker is no longer busy); only when not busy.
     void start(const Job& job) {
         busy_.store(true);
@@ -936,6 +948,7 @@ class SurfaceCanvas::BandWorker {
     std::atomic<bool> busy_{false};
     std::atomic<bool> quit_{false};
     std::thread thread_;
+    clockid_t cpu_clock_ = -1;
 };
 
 namespace {
@@ -993,6 +1006,8 @@ struct SurfaceCanvas::SharedRun {
     alignas(64) std::atomic<std::size_t> published{0};
     alignas(64) std::atomic<bool> closed{false};
     alignas(64) std::atomic<int> state{Pending};
+    // The worker's progress: slots looked at, while it draws.
+    alignas(64) std::atomic<std::size_t> progress{0};
     alignas(64) int top = 0, cut = 0, bottom = 0;
     // Views made by the caller and kept until the worker is no longer busy: the target's rows of each
     // band, and the worker's band on the scratch surface.
@@ -1006,6 +1021,7 @@ struct SurfaceCanvas::SharedRun {
     double share = kFirstShare;
     std::chrono::steady_clock::time_point began;
     std::atomic<double> worker_done_ms{0};
+    double last_worker_ms = 0;                  // when the worker's band was done in the last run it finished
     std::chrono::microseconds worker_delay{0};  // set_band_timing's
     BandWorker::Job job;
 
@@ -1074,10 +1090,12 @@ bool SurfaceCanvas::begin_run(Surface& target, std::uint64_t key) {
     run.published.store(0);
     run.closed.store(false);
     run.state.store(SharedRun::Pending);
+    run.progress.store(0);
     run.height = d.h;
     run.cost.assign(static_cast<std::size_t>((d.h + kCostRows - 1) / kCostRows), 0);
     run.top = d.y;
     run.bottom = d.y + d.h;
+    if (pinned_share_ > 0) run.share = pinned_share_;
     run.cut = run.cut_at(d.y, d.h);
     run.worker_rows = target.rows_view(run.top, run.cut);
     run.caller_rows = target.rows_view(run.cut, run.bottom);
@@ -1225,17 +1243,15 @@ void SurfaceCanvas::draw_worker_band(SharedRun& run) {
             if (slot.last_row < top || slot.first_row >= bottom) continue;
             if (run.state.load(std::memory_order_relaxed) == SharedRun::Taken) return;
             draw_slot(slot, run.scratch_rows);
+            run.progress.store(k + 1, std::memory_order_relaxed);
         }
         // The count is handed over before the run is closed, so a closed run's count is final.
         if (run.closed.load(std::memory_order_acquire) && k == run.published.load(std::memory_order_acquire))
             break;
         if (run.state.load(std::memory_order_relaxed) == SharedRun::Taken) return;
-        // Caught up with the calls being made: wait a little before looking again.
-        for (int spin = 0; spin < 64; ++spin) {
-#if defined(__SSE2__)
-            _mm_pause();
-#endif
-        }
+        // Caught up with the calls being made: wait a little before looking again, and let the core go
+        // to the thread making them, should the two share one.
+        std::this_thread::yield();
     }
     expected = SharedRun::Drawing;
     if (!run.state.compare_exchange_strong(expected, SharedRun::CopyingOut)) return;
@@ -1266,27 +1282,47 @@ void SurfaceCanvas::draw_run() {
     draw_band(run, run.caller_rows);
     const double caller_done =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - run.began).count();
-    // Wait for the worker's band, or take it over when the worker is late.
-    const auto deadline = std::chrono::steady_clock::now() + steal_after_;
+    // Wait for the worker's band while the worker runs; take the band over once it has had no CPU
+    // time for steal_after_ (or, where its CPU time cannot be read, has shown no progress for that
+    // long plus half what its last band took, as one large fill shows none for a while): then it has
+    // lost its core to another program, and waiting for it could cost the frame milliseconds. A
+    // worker that is merely behind, as when the view has changed and the cut no longer halves the
+    // work, is waited for: it has done part of its band, which drawing the band again would throw away.
+    const auto patience =
+        steal_after_ + (worker_->cpu_ns() < 0
+                            ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double, std::milli>(run.last_worker_ms / 2))
+                            : std::chrono::steady_clock::duration::zero());
+    auto activity = [&] {
+        const std::int64_t cpu = worker_->cpu_ns();
+        return cpu >= 0 ? cpu : static_cast<std::int64_t>(run.progress.load(std::memory_order_relaxed));
+    };
+    auto last_change = std::chrono::steady_clock::now();
+    std::int64_t last_activity = activity();
     bool taken = false;
     for (int state = run.state.load();; state = run.state.load()) {
         if (state == SharedRun::Done) break;
-        if ((state == SharedRun::Pending || state == SharedRun::Drawing) &&
-            std::chrono::steady_clock::now() >= deadline) {
-            if (run.state.compare_exchange_strong(state, SharedRun::Taken)) {
-                taken = true;
-                break;
+        if (state == SharedRun::Pending || state == SharedRun::Drawing) {
+            const auto now = std::chrono::steady_clock::now();
+            const std::int64_t active = activity();
+            if (active != last_activity) {
+                last_activity = active;
+                last_change = now;
+            } else if (now - last_change >= patience) {
+                if (run.state.compare_exchange_strong(state, SharedRun::Taken)) {
+                    taken = true;
+                    break;
+                }
+                continue;
             }
-            continue;
         }
         if (state == SharedRun::CopyingOut) {
             // Short: a copy of the band, after which the worker says Done.
             run.state.wait(state);
             continue;
         }
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
+        // The worker may be waiting for this very core.
+        std::this_thread::yield();
     }
     if (taken) {
         ++bands_taken_;
@@ -1297,6 +1333,7 @@ void SurfaceCanvas::draw_run() {
     } else {
         // Move the cut so that both bands end together next time (frames follow each other closely).
         const double worker_done = run.worker_done_ms.load();
+        run.last_worker_ms = worker_done;
         if (worker_done > 0 && caller_done > 0)
             run.share = std::clamp(run.share * std::clamp(std::sqrt(caller_done / worker_done), 0.8, 1.25),
                                    kShareMin, kShareMax);

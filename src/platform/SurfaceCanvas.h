@@ -80,15 +80,19 @@ class SurfaceCanvas : public Canvas {
     //   or more (for the tests, which draw on small ones).
     enum class Bands { Off, Auto, Always };
     void set_bands(Bands mode) { bands_ = mode; }
-    // How long end_run waits for the second thread still drawing its band, once this thread's is
-    // drawn, before drawing that band itself: far below a frame, since a thread that late has lost its
-    // core to another program. For the tests, which make each way happen: the wait, and a delay before
-    // the second thread begins; and how many bands this canvas has taken over so far.
+    // How long end_run waits, once this thread's band is drawn, for a second thread that gets no CPU
+    // time, before drawing that band itself (see draw_run). For the tests, which make each way happen:
+    // that wait, and a delay before the second thread begins; and how many bands this canvas has taken
+    // over so far.
     void set_band_timing(std::chrono::microseconds wait, std::chrono::microseconds worker_delay) {
         steal_after_ = wait;
         worker_delay_ = worker_delay;
     }
     std::uint64_t bands_taken() const { return bands_taken_; }
+    // Gives the second thread's band this share of the run's cost every time, instead of the share
+    // that made both bands end together last time (0: that share). For the tests, which cut the
+    // bands anywhere, and for counting instructions, where timing says nothing.
+    void pin_band_share(double share) { pinned_share_ = share; }
     bool begin_run(Surface& target, std::uint64_t key) override;
     void end_run() override;
 
@@ -117,8 +121,9 @@ class SurfaceCanvas : public Canvas {
     struct SharedRun;
     struct SharedRunSlot;
     Bands bands_ = Bands::Auto;
-    std::chrono::microseconds steal_after_{400};
+    std::chrono::microseconds steal_after_{1000};
     std::chrono::microseconds worker_delay_{0};
+    double pinned_share_ = 0;
     std::uint64_t bands_taken_ = 0;
     Surface* run_target_ = nullptr;
     std::unique_ptr<SharedRun> shared_;
