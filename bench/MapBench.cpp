@@ -9,10 +9,12 @@
 #endif
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchOptions.h"
@@ -99,7 +101,11 @@ void BM_DrawBaseMap(benchmark::State& state) {
         e.pointer.y = static_cast<int>(prague.y);
         view.input(e);
     }
-    // The first frame at a size allocates what later frames reuse (the second thread's band among it).
+    // The first frame at a size allocates what later frames reuse: the second thread's band among it,
+    // whose pages that thread touches beside the first frame (under callgrind, slowly); the second
+    // frame is the first the two threads share.
+    view.draw_base_map(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     view.draw_base_map(false);
     for (auto _ : state) {
         // Under callgrind, each frame's instructions, every thread's, go to a dump of their own.

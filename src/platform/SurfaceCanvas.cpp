@@ -967,6 +967,11 @@ constexpr double kPixelShare = 0.25;
 // also draws while the calls are being made, so its share settles above a half.
 constexpr double kFirstShare = 0.55;
 constexpr double kShareMin = 0.05, kShareMax = 0.95;
+// Runs drawn by one thread after a band was taken over: this many after the first, twice as many after
+// each one more, up to kMostRunsAlone (eight seconds of frames), until a shared run goes well. Half a
+// second to begin with: a run whose band is taken over costs its frame more than one thread would.
+constexpr int kFirstRunsAlone = 30;
+constexpr int kMostRunsAlone = 480;
 // Calls a run holds at most (chunks of a fixed size, so that a slot never moves while the worker reads
 // it); a run that would hold more is finished there, and what follows is drawn as it comes.
 constexpr std::size_t kChunkCalls = 256;
@@ -1011,9 +1016,13 @@ struct SurfaceCanvas::SharedRun {
     alignas(64) int top = 0, cut = 0, bottom = 0;
     // Views made by the caller and kept until the worker is no longer busy: the target's rows of each
     // band, and the worker's band on the scratch surface.
+    // The scratch's pixels are ours rather than SDL's, which would zero them all (and so touch every
+    // page of them) in the frame that makes them; the worker touches them first, beside that frame.
+    std::unique_ptr<std::uint32_t[]> scratch_pixels;
+    Surface scratch{Surface::view(nullptr)};
+    BandWorker::Job touch_scratch;
     Surface worker_rows{Surface::view(nullptr)}, caller_rows{Surface::view(nullptr)};
     Surface scratch_rows{Surface::view(nullptr)};
-    Surface scratch{Surface::view(nullptr)};
     // Points per kCostRows rows of this run and of the last run, the worker's share of their cost, and
     // when each band was done (ms since the run began).
     std::vector<double> cost, last_cost;
@@ -1083,8 +1092,31 @@ bool SurfaceCanvas::begin_run(Surface& target, std::uint64_t key) {
     // A worker still busy with a run it was left behind on (it stops at its next look) is not waited
     // for: this run is drawn as it comes.
     if (worker_ && worker_->busy()) return false;
+    // After a run whose band was taken over, the next runs are drawn as they come, the more the more
+    // often it happens: while another program holds the second core, a shared run waits for a worker
+    // that gets half a core, or none, and is slower than one thread.
+    if (rest_runs_ > 0) {
+        --rest_runs_;
+        return false;
+    }
     if (!shared_) shared_ = std::make_unique<SharedRun>();
     SharedRun& run = *shared_;
+    if (!worker_) worker_ = std::make_unique<BandWorker>();
+    if (run.scratch.width() < d.w || run.scratch.height() < d.h) {
+        // A new scratch: its pages are touched by the worker while this run is drawn as it comes.
+        const int w = std::max(d.w, run.scratch.width()), h = std::max(d.h, run.scratch.height());
+        const std::size_t words = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        run.scratch = Surface::view(nullptr);
+        run.scratch_rows = Surface::view(nullptr);
+        run.scratch_pixels.reset(new std::uint32_t[words]);
+        run.scratch = Surface::adopt(SDL_CreateRGBSurfaceWithFormatFrom(run.scratch_pixels.get(), w, h, 32,
+                                                                        w * 4, SDL_PIXELFORMAT_XRGB8888));
+        run.touch_scratch = [pixels = run.scratch_pixels.get(), words](SurfaceCanvas&) {
+            std::fill_n(pixels, words, 0u);
+        };
+        worker_->start(run.touch_scratch);
+        return false;
+    }
     run_target_ = &target;
     run.used = run.handed = run.points_handed = run.points = 0;
     run.published.store(0);
@@ -1099,9 +1131,6 @@ bool SurfaceCanvas::begin_run(Surface& target, std::uint64_t key) {
     run.cut = run.cut_at(d.y, d.h);
     run.worker_rows = target.rows_view(run.top, run.cut);
     run.caller_rows = target.rows_view(run.cut, run.bottom);
-    if (run.scratch.width() < d.w || run.scratch.height() < d.h)
-        run.scratch = Surface(std::max(d.w, run.scratch.width()), std::max(d.h, run.scratch.height()),
-                              Surface::Kind::Opaque);
     // The scratch's pixel (0, 0) stands for the target's (d.x, d.y).
     run.scratch_rows = Surface::placed_view(run.scratch.sdl(), -d.x, -d.y, target.width(), target.height())
                            .rows_view(run.top, run.cut);
@@ -1109,7 +1138,6 @@ bool SurfaceCanvas::begin_run(Surface& target, std::uint64_t key) {
     run.worker_delay = worker_delay_;
     run.worker_done_ms.store(0);
     run.began = std::chrono::steady_clock::now();
-    if (!worker_) worker_ = std::make_unique<BandWorker>();
     worker_->start(run.job);
     return false;
 }
@@ -1210,20 +1238,32 @@ void SurfaceCanvas::draw_slot(const SharedRunSlot& slot, Surface& strip) {
 namespace {
 
 // Copies rows [first, last) of one surface's pixels onto another's, both in surface coordinates and
-// our own layout, over the columns of `from`'s drawable part.
+// our own layout, over the columns both have (the scratch may be wider than the target's part).
 void copy_rows(const Surface& from, Surface& onto, int first, int last) {
     const Rect a = from.drawable(), b = onto.drawable();
+    const int x0 = std::max(a.x, b.x), x1 = std::min(a.x + a.w, b.x + b.w);
+    if (x1 <= x0) return;
     const SDL_Surface* src = from.sdl();
     SDL_Surface* dst = onto.sdl();
     for (int y = first; y < last; ++y)
         std::memcpy(
             static_cast<std::uint8_t*>(dst->pixels) + static_cast<std::ptrdiff_t>(y - b.y) * dst->pitch +
-                static_cast<std::ptrdiff_t>(a.x - b.x) * 4,
-            static_cast<const std::uint8_t*>(src->pixels) + static_cast<std::ptrdiff_t>(y - a.y) * src->pitch,
-            static_cast<std::size_t>(a.w) * 4);
+                static_cast<std::ptrdiff_t>(x0 - b.x) * 4,
+            static_cast<const std::uint8_t*>(src->pixels) +
+                static_cast<std::ptrdiff_t>(y - a.y) * src->pitch + static_cast<std::ptrdiff_t>(x0 - a.x) * 4,
+            static_cast<std::size_t>(x1 - x0) * 4);
 }
 
 }  // namespace
+
+// A few dozen cycles of a spinning wait.
+void pause_a_little() {
+    for (int i = 0; i < 16; ++i) {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+}
 
 // The worker's side of a shared run (on the worker's canvas): the band's rows from the target into the
 // scratch, every call that reaches them as it comes, then the scratch onto the target. Between calls
@@ -1236,6 +1276,7 @@ void SurfaceCanvas::draw_worker_band(SharedRun& run) {
     run.state.store(SharedRun::Drawing);
     const double top = run.top, bottom = run.cut;
     std::size_t k = 0;
+    unsigned idle = 0;
     for (;;) {
         const std::size_t ready = run.published.load(std::memory_order_acquire);
         for (; k < ready; ++k) {
@@ -1249,9 +1290,11 @@ void SurfaceCanvas::draw_worker_band(SharedRun& run) {
         if (run.closed.load(std::memory_order_acquire) && k == run.published.load(std::memory_order_acquire))
             break;
         if (run.state.load(std::memory_order_relaxed) == SharedRun::Taken) return;
-        // Caught up with the calls being made: wait a little before looking again, and let the core go
-        // to the thread making them, should the two share one.
-        std::this_thread::yield();
+        // Caught up with the calls being made: wait a little before looking again. Now and then the core
+        // is offered to another thread, which lets the thread making the calls run should the two
+        // share a core; every time would hand it to any other program as well, for a whole slice.
+        pause_a_little();
+        if (++idle % 64 == 0) std::this_thread::yield();
     }
     expected = SharedRun::Drawing;
     if (!run.state.compare_exchange_strong(expected, SharedRun::CopyingOut)) return;
@@ -1302,9 +1345,11 @@ void SurfaceCanvas::draw_run() {
     bool taken = false;
     for (int state = run.state.load();; state = run.state.load()) {
         if (state == SharedRun::Done) break;
+        std::int64_t active_now = -2;
         if (state == SharedRun::Pending || state == SharedRun::Drawing) {
             const auto now = std::chrono::steady_clock::now();
             const std::int64_t active = activity();
+            active_now = active;
             if (active != last_activity) {
                 last_activity = active;
                 last_change = now;
@@ -1321,8 +1366,12 @@ void SurfaceCanvas::draw_run() {
             run.state.wait(state);
             continue;
         }
-        // The worker may be waiting for this very core.
-        std::this_thread::yield();
+        // While the worker runs, this thread spins; once it stands still, the core is offered to it, as
+        // it may be waiting for this very one.
+        if (active_now == last_activity && state != SharedRun::CopyingIn)
+            std::this_thread::yield();
+        else
+            pause_a_little();
     }
     if (taken) {
         ++bands_taken_;
@@ -1330,7 +1379,14 @@ void SurfaceCanvas::draw_run() {
         // them only in its last copy, which it now never makes.
         draw_band(run, run.worker_rows);
         run.share = std::max(kShareMin, run.share * 0.8);
+        // A band taken over says the second core is not free for the taking: another program runs
+        // there, or shares it with the worker. (A long wait for a worker that runs says only that the
+        // cut was off, as after a change of view, which the next cut mends.)
+        const int runs = backoff_ == 0 ? kFirstRunsAlone : backoff_;
+        rest_runs_ = runs;
+        backoff_ = std::min(runs * 2, kMostRunsAlone);
     } else {
+        backoff_ = 0;
         // Move the cut so that both bands end together next time (frames follow each other closely).
         const double worker_done = run.worker_done_ms.load();
         run.last_worker_ms = worker_done;

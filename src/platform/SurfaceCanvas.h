@@ -125,6 +125,10 @@ class SurfaceCanvas : public Canvas {
     std::chrono::microseconds worker_delay_{0};
     double pinned_share_ = 0;
     std::uint64_t bands_taken_ = 0;
+    // Runs still to be drawn by one thread since a band was taken over, and how many the next taking
+    // over brings.
+    int rest_runs_ = 0;
+    int backoff_ = 0;  // 0: the first
     Surface* run_target_ = nullptr;
     std::unique_ptr<SharedRun> shared_;
 

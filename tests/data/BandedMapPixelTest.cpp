@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MapFrame.h"
@@ -73,7 +74,10 @@ std::vector<std::uint32_t> draw_frame(ShippedLevels& l, const Window& w, const V
     frame.canvas().set_bands(way.bands);
     frame.canvas().set_band_timing(way.wait, way.worker_delay);
     frame.view().screen_offset = {w.offset_x, w.offset_y};
-    // Twice: the second frame's bands are cut by what the first one cost.
+    // Three times: the first frame at a size is drawn by one thread while the second prepares its
+    // band's scratch, and the third frame's bands are cut by what the second one cost.
+    frame.draw(v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     frame.draw(v);
     return frame.draw(v);
 }
