@@ -1172,7 +1172,7 @@ void SurfaceCanvas::write_down(DrawList::Op op, const Polygon* points, Color col
         hi = extent.max_y;
         if (extent.nan) lo = hi = std::numeric_limits<double>::quiet_NaN();
         if (extent.within_cairo_range()) {
-            // thin_out is what a fill or a line does first: done here once, into the slot, the strips
+            // thin_out is what a fill or a line does first: done here once, into the slot, the bands
             // draw the thinned points straight (draw_slot), as the fill or line would after thinning.
             // Only points all finite and within the fill's safe range, where the fill and the line
             // thin alike; the rest are drawn as given.
@@ -1199,7 +1199,7 @@ void SurfaceCanvas::write_down(DrawList::Op op, const Polygon* points, Color col
     }
     run.points += count;
     ++run.used;
-    // Handed over in batches: the strips read the count while this thread writes it, and a write per
+    // Handed over in batches: the worker reads the count while this thread writes it, and a write per
     // call would bounce its cache line between the cores thousands of times a frame.
     if (run.used - run.handed >= kHandOverCalls || run.points - run.points_handed >= kHandOverPoints) {
         run.handed = run.used;
@@ -1209,28 +1209,28 @@ void SurfaceCanvas::write_down(DrawList::Op op, const Polygon* points, Color col
     if (run.full()) draw_run();
 }
 
-// A written-down call on one strip. Points thinned when written down are drawn as fill_polygon,
+// A written-down call on one band. Points thinned when written down are drawn as fill_polygon,
 // polyline and fill_and_outline draw theirs after thinning (the same tests, the same box, the same
 // rasterisers), without thinning them again; any other call is made as it was.
-void SurfaceCanvas::draw_slot(const SharedRunSlot& slot, Surface& strip) {
+void SurfaceCanvas::draw_slot(const SharedRunSlot& slot, Surface& band) {
     const DrawList::Call& c = slot.call;
     if (!slot.prepared || c.op == DrawList::Op::Disc) {
-        DrawList::replay_onto(*this, c, strip);
+        DrawList::replay_onto(*this, c, band);
         return;
     }
     const Polygon& points = c.points;
-    const PixelBox bounds = drawable_box(strip);
+    const PixelBox bounds = drawable_box(band);
     const bool fills = c.op == DrawList::Op::FillPolygon || c.op == DrawList::Op::FillAndOutline;
     if (fills && points.size() >= 3 && c.color.a != 0) {
         const PixelBox box = pixels_of_box(slot.box[0], slot.box[1], slot.box[2], slot.box[3], 1, bounds);
-        with_sink(strip, box, rows_,
+        with_sink(band, box, rows_,
                   [&](const PixelSink& sink) { fill_even_odd(sink, points, c.color, *fill_); });
     }
     const Color ink = c.op == DrawList::Op::FillAndOutline ? c.outline : c.color;
     if (c.op != DrawList::Op::FillPolygon && points.size() >= 2 && ink.a != 0) {
-        with_sink(strip, bounds, rows_, [&](const PixelSink& sink) {
-            wu_polyline(sink, points, c.op == DrawList::Op::Polyline && c.closed, ink, strip.width(),
-                        strip.height(), bounds);
+        with_sink(band, bounds, rows_, [&](const PixelSink& sink) {
+            wu_polyline(sink, points, c.op == DrawList::Op::Polyline && c.closed, ink, band.width(),
+                        band.height(), bounds);
         });
     }
 }

@@ -65,14 +65,14 @@ class SurfaceCanvas : public Canvas {
     void blit(Surface& target, const Surface& source, int x, int y) override;
 
     // A run (Canvas::begin_run: the base map) on an opaque surface of our own layout is drawn by two
-    // threads at once. The target's rows are cut into strips; a long-lived second thread takes one
-    // at once and draws the run's fills, lines and discs into it while they are still being made (each
-    // is written down as it comes); at end_run this thread and that one each take the next strip not
-    // yet taken, until all are drawn. A strip draws every call that reaches it, in order, cut to it. The
-    // pixels are those of drawing the calls one by one, since each pixel lies in one strip and its calls
-    // come in their order there, and our rasterisers give the same pixels whichever part of a surface
-    // exists. A strip the second thread has not begun is taken by this one, so a frame never waits for
-    // that thread to be woken, only for a strip it is drawing. end_run returns when every strip is
+    // threads at once. The target's rows are cut into two bands. A long-lived second thread takes the
+    // upper one as the run begins and draws the run's fills, lines and discs into a scratch surface
+    // while they are still being made (each is written down as it comes), copying the band onto the
+    // target when done; at end_run this thread draws the lower band straight on the target. A band
+    // draws every call that reaches it, in order, cut to it. The pixels are those of drawing the calls
+    // one by one, since each pixel lies in one band and its calls come in their order there, and our
+    // rasterisers give the same pixels whichever part of a surface exists. A second thread that gets
+    // no CPU time has its band drawn by this one (see draw_run). end_run returns when both bands are
     // drawn. Any other call, or a call on another surface, first finishes the run, so the order of
     // everything drawn stays as made.
     //   Off: every run drawn as it comes, by this thread. Auto (the default): shared when the machine
@@ -117,7 +117,7 @@ class SurfaceCanvas : public Canvas {
     bool thinned_as_given_ = false;
 
     // The run being shared (null when none): its calls, written down as they come and drawn by both
-    // threads strip by strip, the worker's strip while the calls are still coming.
+    // threads band by band, the worker's band while the calls are still coming.
     struct SharedRun;
     struct SharedRunSlot;
     Bands bands_ = Bands::Auto;
@@ -136,7 +136,7 @@ class SurfaceCanvas : public Canvas {
     // the run holds (draw_run).
     bool writes_down(Surface& target);
     // Writes down a call of the run (its points, if it takes any, thinned as its drawing would thin
-    // them) and hands it to the strips.
+    // them) and hands it to the bands.
     void write_down(DrawList::Op op, const Polygon* points, Color color, Color outline = {}, bool closed = false,
                     Point center = {}, double radius = 0);
     // Draws what is left of the run and ends it.
@@ -145,8 +145,8 @@ class SurfaceCanvas : public Canvas {
     void draw_worker_band(SharedRun& run);
     // Every written-down call that reaches the rows of `rows`, in order.
     void draw_band(SharedRun& run, Surface& rows);
-    // One written-down call on one strip.
-    void draw_slot(const SharedRunSlot& slot, Surface& strip);
+    // One written-down call on one band.
+    void draw_slot(const SharedRunSlot& slot, Surface& band);
 
     // polyline's drawing; `thinned`: thinned_ already holds the points thinned.
     void draw_polyline(Surface& target, const Polygon& points, Color color, bool closed, bool thinned);
