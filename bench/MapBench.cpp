@@ -19,6 +19,9 @@
 
 #include "BenchOptions.h"
 #include "app/LearningKeeper.h"
+#include "learning/LearnerModel.h"
+#include "learning/QuestionChooser.h"
+#include "learning/TermFacts.h"
 #include "mapdata/LoadData.h"
 #include "platform/Event.h"
 #include "platform/Fonts.h"
@@ -180,6 +183,30 @@ void BM_LearningRecordSave(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_LearningRecordSave)->ArgsProduct({{0, 1, 2}, {0, 300}})->Unit(benchmark::kMillisecond);
+
+// One practice question chosen in a set of 300 terms, half of them answered before: every term is
+// scored for each question, so this is the chooser's whole cost. Synthetic terms (the map is not
+// needed): a third of them areas, the rest cities, spread over the world.
+void BM_ChooseNextQuestion(benchmark::State& state) {
+    constexpr int kTerms = 300;
+    std::vector<TermFact> facts;
+    for (int i = 0; i < kTerms; ++i) {
+        const LayerKey key = i % 3 == 0 ? LayerKey::Polygons : LayerKey::Points;
+        facts.push_back(TermFact{TermRef{key, "Pojem číslo " + std::to_string(i)},
+                                 Point{(i * 37) % 360 - 180.0, (i * 53) % 180 - 90.0}, 0,
+                                 (i % 21) / 10.0 - 1});
+    }
+    LearnerModel model;
+    std::int64_t now = 1'750'000'000;
+    for (int i = 0; i < kTerms; i += 2, now += 8)
+        model.answered(facts[i].term, i % 6 != 0, now, 0, facts[i].difficulty);
+    QuestionChooser chooser(facts);
+    Random random(1);
+    for (auto _ : state) benchmark::DoNotOptimize(chooser.next(model, now += 8, random));
+    state.counters["terms"] = kTerms;
+    state.counters["answered"] = static_cast<double>(model.size());
+}
+BENCHMARK(BM_ChooseNextQuestion)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

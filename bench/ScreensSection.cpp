@@ -2,7 +2,8 @@
 // (test mode with its panel, highlights and overlay) and the term creator, each on the real maps at
 // 1920x1080, zoomed step by step about Prague from the start view to the largest scale. A frame is the
 // screen's `input` for the frame's events and its `update`, which draws the map, the mode's work and
-// the buttons onto the window surface.
+// the buttons onto the window surface. The practice screen is timed on the largest quiz set of the
+// maps: its knowledge map (every term of the set coloured) and a round's questions.
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/Random.h"
 #include "platform/SurfaceCanvas.h"
 #include "platform/Window.h"
+#include "screens/PracticeLoopManager.h"
 #include "screens/QuizLoopManager.h"
 #include "screens/ScreenContext.h"
 #include "screens/Term_Creator_Manager.h"
@@ -48,6 +50,20 @@ ItemSet sample_items(const MapData& high) {
                    {LayerKey::Lines, first(high.lines, 4)},
                    {LayerKey::BluePolygons, first(high.blue_polygons, 4)}};
 }
+
+// The practice screen's record: a model in memory, answers forgotten.
+class BenchPracticeLog : public PracticeLog {
+ public:
+    void answered(const TermRef&, bool, std::int64_t) override {}
+    void frame_done(std::int64_t) override {}
+    void screen_left(std::int64_t) override {}
+    const LearnerModel& model() const override { return model_; }
+    std::int64_t now() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+    void practised(const TermRef&, bool, std::int64_t, int, double) override {}
+
+ private:
+    LearnerModel model_;
+};
 
 struct Timings {
     std::map<int, Samples> wall_by_level, cpu_by_level;
@@ -122,21 +138,38 @@ void screens_section(Report& report, const BenchOptions& options) {
         }
         runs.push_back({name, zoom_tour(quiz, options.frames_per_step / 2)});
     }
+    for (const char* stage : {"practice, knowledge", "practice, round"}) {
+        if (!chosen(stage)) continue;
+        BenchPracticeLog log;
+        PracticeLoopManager practice(ctx, high, medium, low, log);
+        int largest = -1;
+        for (int i = 0; i < static_cast<int>(practice.sets.size()); ++i)
+            if (largest < 0 || practice.sets[i].facts.size() > practice.sets[largest].facts.size())
+                largest = i;
+        if (largest < 0) continue;  // no quiz set in the maps
+        practice.open_set(largest);
+        if (std::string(stage) == "practice, round") practice.start_round();
+        // The tour starts from the whole world, as the other screens' do.
+        practice.scale = 7;
+        practice.position = {900, 900};
+        practice.clamp_position();
+        runs.push_back({stage, zoom_tour(practice, options.frames_per_step / 2)});
+    }
     if (chosen("term creator")) {
         Term_Creator_Manager creator(ctx, high, medium, low, items);
         runs.push_back({"term creator", zoom_tour(creator, options.frames_per_step / 2)});
     }
 
-    report.line(format("  %-18s %5s %6s | %-26s | %-17s", "screen", "level", "frames", "wall: median    p99    max",
-                       "CPU: median   p99"));
+    report.line(format("  %-18s %5s %6s | %-26s | %-17s", "screen", "level", "frames",
+                       "wall: median    p99    max", "CPU: median   p99"));
     double worst = 0;
     std::string worst_what;
     for (const Run& run : runs) {
         for (const auto& [level, wall] : run.timings.wall_by_level) {
             const Samples& cpu = run.timings.cpu_by_level.at(level);
-            report.line(format("  %-18s %5d %6zu | %11.2f %6.2f %6.2f | %10.2f %6.2f", run.name.c_str(), level,
-                               wall.size(), wall.median(), wall.percentile(99), wall.max(), cpu.median(),
-                               cpu.percentile(99)));
+            report.line(format("  %-18s %5d %6zu | %11.2f %6.2f %6.2f | %10.2f %6.2f", run.name.c_str(),
+                               level, wall.size(), wall.median(), wall.percentile(99), wall.max(),
+                               cpu.median(), cpu.percentile(99)));
             if (wall.percentile(99) > worst) {
                 worst = wall.percentile(99);
                 worst_what = format("%s, level %d", run.name.c_str(), level);

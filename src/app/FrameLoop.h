@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "app/ScreenResults.h"
@@ -24,17 +25,43 @@
 //       void reload_catalog(Creator&);  // the set creator's `objects` read anew from the catalogue
 //   };
 //
+// A `Screens` may also have a practice screen (`using Practice = ...;` and
+// `std::unique_ptr<Practice> make_practice(MapData& high, MapData& medium, MapData& low);`), opened by
+// the menu's MenuChoice::kPractice; it has input(Event) and update() -> bool (false: back to a new menu).
+// Without it the menu's practice choice does nothing.
+//
 // Each screen has a public `bool active`; Menu::update(int wheel) -> MenuChoice; Quiz::input(Event),
 // Quiz::update(); Creator::input_capture.handle_event(Event), Creator::input(Event),
 // Creator::update() -> CreatorResult; TermCreator::input(Event), TermCreator::update() -> TermCreatorResult.
 // Drawing, presenting and pacing are the caller's (run_frame covers the steps up to the updates).
+namespace frame_loop_detail {
+// Stands for the practice screen of a `Screens` that has none; never made.
+struct NoPractice {
+    bool active = false;
+    void input(const Event&) {}
+    bool update() { return true; }
+};
+template <class S, class = void>
+struct PracticeOf {
+    using type = NoPractice;
+    static constexpr bool present = false;
+};
+template <class S>
+struct PracticeOf<S, std::void_t<typename S::Practice>> {
+    using type = typename S::Practice;
+    static constexpr bool present = true;
+};
+}  // namespace frame_loop_detail
+
 template <class Screens>
 class FrameLoop {
-   public:
+ public:
     using Menu = typename Screens::Menu;
     using Quiz = typename Screens::Quiz;
     using Creator = typename Screens::Creator;
     using TermCreator = typename Screens::TermCreator;
+    using Practice = typename frame_loop_detail::PracticeOf<Screens>::type;
+    static constexpr bool kHasPractice = frame_loop_detail::PracticeOf<Screens>::present;
 
     explicit FrameLoop(Screens& screens) : screens_(screens) {}
 
@@ -49,6 +76,7 @@ class FrameLoop {
         Creator_M = screens_.make_creator();
         Creator_M->active = false;
         Term_M.reset();
+        Practice_M.reset();
         running = true;
     }
 
@@ -60,6 +88,7 @@ class FrameLoop {
         int wheel = frame_wheel(events);
         clear();
         update_quiz();
+        update_practice();
         update_menu(wheel);
         update_term_creator();
         update_creator();
@@ -78,15 +107,17 @@ class FrameLoop {
     bool quiz_active() const { return Quiz_M && Quiz_M->active; }
     bool creator_active() const { return Creator_M && Creator_M->active; }
     bool term_creator_active() const { return Term_M && Term_M->active; }
+    bool practice_active() const { return Practice_M && Practice_M->active; }
 
     MapData map_data_h, map_data_m, map_data_s;
     std::unique_ptr<Menu> Menu_M;
     std::unique_ptr<Creator> Creator_M;
     std::unique_ptr<Quiz> Quiz_M;
     std::unique_ptr<TermCreator> Term_M;
+    std::unique_ptr<Practice> Practice_M;
     bool running = false;
 
-   private:
+ private:
     void hand_out(const Event& event) {
         // Every event goes through every step; handing it out never switches screens.
         if (event.type == Event::Type::Quit) running = false;
@@ -97,6 +128,7 @@ class FrameLoop {
         }
         if (quiz_active()) Quiz_M->input(event);
         if (term_creator_active()) Term_M->input(event);
+        if (practice_active()) Practice_M->input(event);
     }
 
     void update_quiz() {
@@ -105,13 +137,28 @@ class FrameLoop {
         if (!Quiz_M->active) Menu_M = screens_.make_menu();
     }
 
+    // Like the quiz: its back button makes a new menu, which is updated in the same frame.
+    void update_practice() {
+        if (!practice_active()) return;
+        if (Practice_M->update()) return;
+        Practice_M->active = false;
+        Menu_M = screens_.make_menu();
+    }
+
     void update_menu(int wheel) {
         if (!menu_active()) return;
         MenuChoice choice = Menu_M->update(wheel);
-        if (choice.code == 1) {
+        if (choice.code == MenuChoice::kNewQuiz) {
             Creator_M->active = true;
             Menu_M->active = false;
-        } else if (choice.code == 2) {
+        } else if (choice.code == MenuChoice::kPractice) {
+            Menu_M->active = false;
+            if constexpr (kHasPractice) {
+                Practice_M = screens_.make_practice(map_data_h, map_data_m, map_data_s);
+            } else {
+                Menu_M = screens_.make_menu();  // nothing to open: the menu stays
+            }
+        } else if (choice.code == MenuChoice::kQuizSet) {
             // The quiz reads its items by reference, so the loop keeps them for as long as it holds it.
             auto items = std::make_shared<const ItemSet>(std::move(choice.items));
             Quiz_M = screens_.make_quiz(map_data_h, map_data_m, map_data_s, *items);

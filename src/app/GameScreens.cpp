@@ -69,8 +69,17 @@ std::unique_ptr<GameScreens::Quiz> GameScreens::make_quiz(MapData& high, MapData
     finish_ranking();
     auto quiz = std::make_unique<Quiz>(ctx_, high, medium, low, items);
     learning_.use_map(high);
+    learning_.use_set(items);
     quiz->answer_log = &learning_;
     return quiz;
+}
+
+std::unique_ptr<GameScreens::Practice> GameScreens::make_practice(MapData& high, MapData& medium,
+                                                                  MapData& low) {
+    finish_ranking();
+    learning_.use_map(high);
+    learning_.load();
+    return std::make_unique<Practice>(ctx_, high, medium, low, learning_);
 }
 
 std::unique_ptr<GameScreens::Creator> GameScreens::make_creator() {

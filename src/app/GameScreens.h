@@ -8,18 +8,20 @@
 #include "mapdata/ItemSet.h"
 #include "mapdata/MapData.h"
 #include "screens/CreatorLoopManager.h"
-#include "screens/MenuLoopManager.h"
+#include "screens/MenuScreen.h"
+#include "screens/PracticeLoopManager.h"
 #include "screens/QuizLoopManager.h"
 #include "screens/ScreenContext.h"
 #include "screens/Term_Creator_Manager.h"
 
 // The game's screens for the frame loop (see FrameLoop).
 class GameScreens {
-   public:
-    using Menu = MenuLoopManager;
+ public:
+    using Menu = MenuScreen;
     using Quiz = QuizLoopManager;
     using Creator = CreatorLoopManager;
     using TermCreator = Term_Creator_Manager;
+    using Practice = PracticeLoopManager;
 
     // `clock` gives the learning record its times (seconds since the Unix epoch); the system clock
     // unless a test fixes it.
@@ -36,6 +38,7 @@ class GameScreens {
 
     std::unique_ptr<Menu> make_menu();
     std::unique_ptr<Quiz> make_quiz(MapData& high, MapData& medium, MapData& low, const ItemSet& items);
+    std::unique_ptr<Practice> make_practice(MapData& high, MapData& medium, MapData& low);
     // Reads the term catalogue; at start-up a missing or malformed one throws like a layer file.
     std::unique_ptr<Creator> make_creator();
     std::unique_ptr<TermCreator> make_term_creator(MapData& high, MapData& medium, MapData& low);
@@ -48,7 +51,7 @@ class GameScreens {
 
     static std::int64_t system_seconds();
 
-   private:
+ private:
     const ScreenContext& ctx_;
     // What the term creator hands its quiz base, which wants an item set; it lives as long as the
     // screens do, so every term creator may hold it.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "learning/TermFacts.h"
 #include "mapdata/DataError.h"
 #include "mapdata/JsonReader.h"
 #include "mapdata/JsonWriter.h"
@@ -32,8 +33,10 @@ bool has_names(const LearningSet& set) {
 LearningKeeper::LearningKeeper(ResourceRoot root, WallClock clock)
     : root_(std::move(root)), clock_(std::move(clock)) {}
 
-std::string LearningKeeper::record_text(const LearningRecord& record) {
-    return json::dump_compact(record.to_json());
+std::string LearningKeeper::record_text(const LearningRecord& record, const LearnerModel* model) {
+    json::Value value = record.to_json();
+    if (model) value.set("model", model->to_json());
+    return json::dump_compact(value);
 }
 
 void LearningKeeper::load() {
@@ -47,7 +50,11 @@ void LearningKeeper::read_record() {
     std::error_code error;
     if (!fs::exists(path, error) && !error) return;  // no record yet: an empty one
     try {
-        record_ = LearningRecord::from_json(json::load_file(path), path.string());
+        const json::Value value = json::load_file(path);
+        record_ = LearningRecord::from_json(value, path.string());
+        const json::Value* model = value.find("model");
+        model_ = model ? LearnerModel::from_json(*model, path.string() + ": \"model\"")
+                       : LearnerModel::from_record(record_);
     } catch (const std::exception& e) {
         // Unreadable or not a record: the game goes on without it, and the file is kept for whoever
         // wants to look at it.
@@ -57,6 +64,7 @@ void LearningKeeper::read_record() {
 
 void LearningKeeper::set_aside_broken(const std::string& fault) {
     record_ = LearningRecord{};
+    model_ = LearnerModel{};
     const fs::path path = record_path();
     const std::string base = path.filename().string() + ".broken-" + local_stamp(clock_());
     fs::path aside = path.parent_path() / base;
@@ -79,11 +87,38 @@ void LearningKeeper::refresh() {
     settle();
 }
 
+void LearningKeeper::use_set(const ItemSet& items) {
+    set_difficulty_.clear();
+    if (!high_) return;
+    for (const TermFact& fact : term_facts(items, *high_))
+        set_difficulty_.emplace(std::pair{fact.term.layer, fact.term.name}, fact.difficulty);
+}
+
 void LearningKeeper::answered(const TermRef& term, bool right, std::int64_t ticks) {
+    auto it = set_difficulty_.find(std::pair{term.layer, term.name});
+    note(term, right, ticks, 0, it == set_difficulty_.end() ? 0.0 : it->second);
+}
+
+void LearningKeeper::practised(const TermRef& term, bool right, std::int64_t ticks, int options,
+                               double prior_difficulty) {
+    note(term, right, ticks, options, prior_difficulty);
+}
+
+void LearningKeeper::note(const TermRef& term, bool right, std::int64_t ticks, int options,
+                          double prior_difficulty) {
     load();
-    record_.note(term, right, clock_());
+    const std::int64_t when = clock_();
+    record_.note(term, right, when);
+    model_.answered(term, right, when, options, prior_difficulty);
     record_dirty_ = true;
     if (!unsaved_since_) unsaved_since_ = ticks;
+}
+
+bool LearningKeeper::keep_only_map_terms() {
+    const bool record_changed = record_.keep_only_terms_of(*high_);
+    const bool model_changed =
+        model_.keep_only([&](const TermRef& term) { return high_->contains(term.layer, term.name); });
+    return record_changed || model_changed;
 }
 
 void LearningKeeper::frame_done(std::int64_t ticks) {
@@ -100,9 +135,9 @@ void LearningKeeper::at_exit() {
 }
 
 bool LearningKeeper::save_record() {
-    if (high_ && record_.keep_only_terms_of(*high_)) record_dirty_ = true;
+    if (high_ && keep_only_map_terms()) record_dirty_ = true;
     try {
-        write_file_atomic(record_path(), record_text(record_));
+        write_file_atomic(record_path(), record_text(record_, &model_));
     } catch (const std::exception& e) {
         report(std::string("learning record not saved: ") + e.what());
         return false;
@@ -121,7 +156,7 @@ void LearningKeeper::settle() {
         if (record_dirty_) save_record();
         return;
     }
-    if (record_.keep_only_terms_of(*high_)) record_dirty_ = true;
+    if (keep_only_map_terms()) record_dirty_ = true;
 
     const fs::path path = review_set_path();
     std::optional<std::string> existing;

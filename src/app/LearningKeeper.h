@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "learning/LearnerModel.h"
+#include "mapdata/ItemSet.h"
 #include "mapdata/LearningRecord.h"
 #include "mapdata/MapData.h"
 #include "platform/ResourcePath.h"
-#include "screens/AnswerLog.h"
+#include "screens/PracticeLog.h"
 
 // Keeps the learning record ("maps/progress.json") and the review set built from it
 // ("maps/learning_sets/Opakování chyb.json"), which the menu lists like any other quiz set.
@@ -23,7 +27,11 @@
 // Terms the map no longer holds (a map built anew) leave the record and the review set at the next
 // write. A review set the player saved under the same name is the player's: a file whose hash is not
 // one of those the record keeps of the files it wrote is never written over or removed.
-class LearningKeeper : public AnswerLog {
+//
+// The learner model (what the practice screen chooses and colours by) is kept in the same file, as
+// its member "model", and learns from every judged answer, the quiz's too. A record written before
+// the model was kept gets a model replayed from its answers.
+class LearningKeeper : public PracticeLog {
  public:
     // Seconds since the Unix epoch.
     using WallClock = std::function<std::int64_t()>;
@@ -44,7 +52,15 @@ class LearningKeeper : public AnswerLog {
     // map may name terms that are gone). Writes only what changes.
     void refresh();
 
+    // The quiz set being played, whose terms' prior difficulties (set-relative, term_facts) the model
+    // takes for their first answers; a term outside it counts as of middle difficulty (0).
+    void use_set(const ItemSet& items);
+
     void answered(const TermRef& term, bool right, std::int64_t ticks) override;
+    void practised(const TermRef& term, bool right, std::int64_t ticks, int options,
+                   double prior_difficulty) override;
+    const LearnerModel& model() const override { return model_; }
+    std::int64_t now() const override { return clock_(); }
     // Saves the record once answers have waited kSaveDelayMs unsaved.
     void frame_done(std::int64_t ticks) override;
     // Saves the record and rewrites the review set.
@@ -56,8 +72,8 @@ class LearningKeeper : public AnswerLog {
     std::filesystem::path record_path() const { return root_.path(kRecordFile); }
     std::filesystem::path review_set_path() const { return root_.path(kReviewSetFile); }
 
-    // The record as one line of JSON, as the file holds it.
-    static std::string record_text(const LearningRecord& record);
+    // The record as one line of JSON, as the file holds it (with the model when one is given).
+    static std::string record_text(const LearningRecord& record, const LearnerModel* model = nullptr);
 
  private:
     void read_record();
@@ -72,7 +88,12 @@ class LearningKeeper : public AnswerLog {
     ResourceRoot root_;
     WallClock clock_;
     const MapData* high_ = nullptr;
+    void note(const TermRef& term, bool right, std::int64_t ticks, int options, double prior_difficulty);
+    bool keep_only_map_terms();
+
     LearningRecord record_;
+    LearnerModel model_;
+    std::map<std::pair<LayerKey, std::string>, double, std::less<>> set_difficulty_;
     bool loaded_ = false;
     bool record_dirty_ = false;                  // the record in memory differs from the file
     std::optional<std::int64_t> unsaved_since_;  // ticks of the oldest answer not yet saved

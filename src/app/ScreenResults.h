@@ -3,9 +3,13 @@
 #include "mapdata/ItemSet.h"
 #include "mapdata/MapData.h"
 
-// What the menu's update returns: code 0 nothing chosen, 1 "Nový kvíz", 2 a quiz set chosen (its items).
+// What the menu's update returns: what was chosen, and with a quiz set its items.
 struct MenuChoice {
-    int code = 0;
+    static constexpr int kNothing = 0;
+    static constexpr int kNewQuiz = 1;   // "Nový kvíz"
+    static constexpr int kQuizSet = 2;   // an entry: `items` holds the set's items
+    static constexpr int kPractice = 3;  // "Procvičování"
+    int code = kNothing;
     ItemSet items;
 };
 

@@ -1,46 +1,15 @@
 #include "screens/MenuLoopManager.h"
 
 #include <algorithm>
-#include <iostream>
 
-#include "mapdata/LearningSet.h"
 #include "platform/Canvas.h"
-#include "platform/Files.h"
 #include "platform/Surface.h"
-
-namespace {
-
-std::string without_json_suffixes(std::string name) {
-    const std::string ext = ".json";
-    for (auto pos = name.find(ext); pos != std::string::npos; pos = name.find(ext)) name.erase(pos, ext.size());
-    return name;
-}
-
-}  // namespace
+#include "screens/QuizSetFolder.h"
 
 MenuLoopManager::MenuLoopManager(const ScreenContext& ctx_) : ctx(ctx_), new_b(ctx_) {
-    const auto folder = ctx.root.path("maps/learning_sets");
-    std::vector<std::string> entries;
-    try {
-        entries = list_directory(folder);
-    } catch (const FileError& e) {
-        // Without the folder there is nothing to list; the player can still make a set.
-        std::cerr << e.what() << "\n";
-    }
-    for (const auto& entry : entries) {
-        // What a save that was cut short left behind: it may hold a whole set, but it is no set of
-        // its own.
-        if (is_write_temporary(entry)) continue;
-        // A file the menu cannot read as a quiz set is left out rather than ending the game: the
-        // other sets are still playable.
-        try {
-            LearningSet set = read_learning_set(folder / entry);
-            maps.emplace_back(ctx, without_json_suffixes(entry), std::move(set.continent), std::move(set.items),
-                              button_height);
-        } catch (const std::exception& e) {
-            std::cerr << "quiz set skipped: " << e.what() << "\n";
-        }
-    }
+    for (NamedQuizSet& entry : read_quiz_set_folder(ctx.root))
+        maps.emplace_back(ctx, std::move(entry.name), std::move(entry.set.continent), std::move(entry.set.items),
+                          button_height);
 }
 
 MenuChoice MenuLoopManager::update(int scroll_value) {
@@ -69,13 +38,13 @@ MenuChoice MenuLoopManager::update(int scroll_value) {
     for (auto& button : maps) {
         if (!button.draw(y, items_width, V)) {
             active = false;
-            return {2, button.item_list};
+            return {MenuChoice::kQuizSet, button.item_list};
         }
         y += button_height;
     }
     if (!new_b.draw(items_width)) {
         active = false;
-        return {1, {}};
+        return {MenuChoice::kNewQuiz, {}};
     }
-    return {0, {}};
+    return {MenuChoice::kNothing, {}};
 }

@@ -122,6 +122,14 @@ class QuizLoopManager : public MapView {
     // has none).
     AnswerLog* answer_log = nullptr;
 
+ protected:
+    // Whether the pointer (window pixels) is within reach of the asked term as the High level holds
+    // it; an asked city off the map surface is brought to the window's centre on a miss.
+    bool judge_click(const TermRef& term, const Point& pointer);
+    // Whether a press at `pointer` (surface pixels) reaches a part of the shape, as the view shows it
+    // now: a line within 10 pixels of a segment, an area within 10 pixels of its inside.
+    bool shape_within_reach(const ShapeRecord& shape, LayerKey layer, const Point& pointer) const;
+
  private:
     void click_on_block();
     void naming_block();
@@ -137,9 +145,6 @@ class QuizLoopManager : public MapView {
     void start_new_test();
     // Window pixels of test slot i (0-9).
     Rect test_slot(int i) const;
-    // Whether the pointer (window pixels) is within reach of the asked term as the High level holds
-    // it; an asked city off the map surface is brought to the window's centre on a miss.
-    bool judge_click(const TermRef& term, const Point& pointer);
     // A text button in the standard look, its right edge 20 pixels from the window's right and its
     // top `from_bottom` pixels above the window's bottom; true in the frame in which it acts.
     bool text_button(const Surface& label, int from_bottom);

@@ -80,13 +80,22 @@ bool QuizLoopManager::judge_click(const TermRef& term, const Point& pointer) {
         return false;
     }
     const ShapeRecord* shape = high.shapes(term.layer)->find(term.name);
-    if (!shape) return false;
+    return shape && shape_within_reach(*shape, term.layer, pointer);
+}
+
+bool QuizLoopManager::shape_within_reach(const ShapeRecord& shape, LayerKey layer,
+                                         const Point& pointer) const {
     Polygon points;
-    for (const ShapePart& part : shape->geometry) {
+    for (const ShapePart& part : shape.geometry) {
+        // A part whose box lies farther than the reach cannot be reached; most of a many-part term's
+        // parts are passed over without transforming their points. (A box with NaN is not skipped.)
+        const Bbox box = scale_bbox(part.bbox);
+        if (pointer.x < box[0] - kReach || pointer.x > box[2] + kReach || pointer.y < box[1] - kReach ||
+            pointer.y > box[3] + kReach)
+            continue;
         scale_points(part.points, points);
-        const bool reached = term.layer == LayerKey::Lines
-                                 ? circle_polyline_collision(pointer, kReach, points)
-                                 : circle_polygon_collision(pointer, kReach, points);
+        const bool reached = layer == LayerKey::Lines ? circle_polyline_collision(pointer, kReach, points)
+                                                      : circle_polygon_collision(pointer, kReach, points);
         if (reached) return true;
     }
     return false;
