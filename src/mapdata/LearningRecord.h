@@ -35,7 +35,10 @@ struct TermProgress {
 //   {"version": 1, "fields": ["answers", "right", "recent", "last_seen", "last_miss"],
 //    "answers": <answers judged so far>, "review_set": [<hashes of review-set files we wrote>],
 //    "terms": {<layer key>: {<name>: [answers, right, recent, last_seen, last_miss], ...}, ...}}
-// "fields" names the places of a term's array for whoever reads the file by hand.
+// "fields" names the places of a term's array for whoever reads the file by hand. The keeper adds the
+// learner model as a last member "model" (LearnerModel::to_json), which this reader leaves alone: its
+// skill, count and time add about 50 bytes a term, so the file of every shipped term answered stays
+// near 1.1 MB.
 class LearningRecord {
  public:
     static constexpr std::size_t kRecent = 8;
