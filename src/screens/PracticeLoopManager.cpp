@@ -1,6 +1,7 @@
 #include "screens/PracticeLoopManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -68,8 +69,19 @@ PracticeLoopManager::PracticeLoopManager(const ScreenContext& context, MapData& 
         refresh_counts(set);
         sets.push_back(std::move(set));
     }
+    // The fixed labels are rendered before the first frame that shows them, so that frame costs no
+    // more than the others.
+    for (const char* text : {"Procvičování", "Začít", "zpět", "Pokračovat", "Další kolo"}) label(font, text);
+    for (const char* text : {"hledat:", "neznám", "umím", "nezkoušeno"}) label(small_font_, text);
     input_capture.activate();
     rebuild_rows();
+}
+
+const Surface& PracticeLoopManager::label(const Font& f, const std::string& text) {
+    auto key = std::pair{&f, text};
+    auto it = labels_.find(key);
+    if (it == labels_.end()) it = labels_.emplace(std::move(key), f.render(text, kBlack)).first;
+    return it->second;
 }
 
 void PracticeLoopManager::refresh_counts(SetEntry& entry) const {
@@ -179,8 +191,8 @@ bool PracticeLoopManager::sets_stage() {
         first_row = 0;
         rebuild_rows();
     }
-    canvas.blit(screen, texts_.render(font, "Procvičování", kBlack), kListLeft, 20);
-    canvas.blit(screen, texts_.render(small_font_, "hledat:", kBlack), kListLeft, kSearchField.y + 6);
+    canvas.blit(screen, label(font, "Procvičování"), kListLeft, 20);
+    canvas.blit(screen, label(small_font_, "hledat:"), kListLeft, kSearchField.y + 6);
     canvas.outline_rect(screen, kSearchField, kBlack, 2);
     if (!filter_.empty())
         canvas.blit(screen, texts_.render(small_font_, filter_, kBlack), kSearchField.x + 8,
@@ -268,7 +280,22 @@ void PracticeLoopManager::draw_highlight(const TermRef& term, Color colour, doub
         }
         return;
     }
-    draw_term(draw_surface, *level, term, {6, 5, colour, kBlack, outline_width});
+    if (term.layer == LayerKey::Lines || outline_width != 1) {
+        draw_term(draw_surface, *level, term, {6, 5, colour, kBlack, outline_width});
+        return;
+    }
+    // A knowledge map fills every area of a set, up to all the countries of a continent, in each frame
+    // the view moves: their outlines take the base map's own thin line, a fraction of the cost of a
+    // stroke of a width.
+    const ShapeRecord* shape = level->shapes(term.layer)->find(term.name);
+    if (!shape) return;
+    Polygon points;
+    for (const ShapePart& part : shape->geometry) {
+        if (part_misses(part, draw_surface, 1)) continue;
+        scale_points(part.points, points);
+        ctx.canvas.fill_polygon(draw_surface, points, colour);
+        ctx.canvas.polyline(draw_surface, points, kBlack, true);
+    }
 }
 
 void PracticeLoopManager::draw_knowledge_terms() {
@@ -313,13 +340,13 @@ void PracticeLoopManager::draw_knowledge_panel() {
     for (int i = 0; i < kRampWidth; ++i)
         canvas.fill_rect(screen, {ramp_x + i, ramp_y, 1, 22}, knowledge_colour(i / double(kRampWidth - 1)));
     canvas.outline_rect(screen, {ramp_x, ramp_y, kRampWidth, 22}, kBlack, 1);
-    canvas.blit(screen, texts_.render(small_font_, "neznám", kBlack), ramp_x, ramp_y + 26);
-    const Surface& knows = texts_.render(small_font_, "umím", kBlack);
+    canvas.blit(screen, label(small_font_, "neznám"), ramp_x, ramp_y + 26);
+    const Surface& knows = label(small_font_, "umím");
     canvas.blit(screen, knows, ramp_x + kRampWidth - knows.width(), ramp_y + 26);
     const Rect grey{ramp_x + kRampWidth + 25, ramp_y, 22, 22};
     canvas.fill_rect(screen, grey, kUnpractised);
     canvas.outline_rect(screen, grey, kBlack, 1);
-    canvas.blit(screen, texts_.render(small_font_, "nezkoušeno", kBlack), grey.x - 10, ramp_y + 26);
+    canvas.blit(screen, label(small_font_, "nezkoušeno"), grey.x - 10, ramp_y + 26);
 }
 
 void PracticeLoopManager::knowledge_stage() {
@@ -430,8 +457,10 @@ void PracticeLoopManager::draw_prompt() {
 }
 
 void PracticeLoopManager::draw_round_status() {
-    const std::string text = "otázka " + std::to_string(std::min(asked + 1, kRoundLength)) + " z " +
-                             std::to_string(kRoundLength) + ", správně " + std::to_string(right);
+    // While a verdict shows, the question it judged.
+    const int number = std::min(stage == Stage::Verdict ? asked : asked + 1, kRoundLength);
+    const std::string text = "otázka " + std::to_string(number) + " z " + std::to_string(kRoundLength) +
+                             ", správně " + std::to_string(right);
     text_box(text, small_font_, 20, 20, kWhite, kBlack);
 }
 
@@ -546,31 +575,72 @@ std::optional<MapView::Bbox> PracticeLoopManager::term_box(const TermRef& term) 
         if (!point) return std::nullopt;
         return Bbox{point->geometry.x, point->geometry.y, point->geometry.x, point->geometry.y};
     }
+    // The largest part's box: a country is where its mainland is, not the span of its far islands
+    // (France with French Guiana, Russia with the islands across the date line).
     const ShapeRecord* shape = high.shapes(term.layer)->find(term.name);
-    if (!shape || shape->geometry.empty()) return std::nullopt;
-    Bbox box{shape->geometry[0].bbox};
+    if (!shape) return std::nullopt;
+    std::optional<Bbox> largest;
+    double largest_area = -1;
     for (const ShapePart& part : shape->geometry) {
-        box[0] = std::min(box[0], part.bbox[0]);
-        box[1] = std::min(box[1], part.bbox[1]);
-        box[2] = std::max(box[2], part.bbox[2]);
-        box[3] = std::max(box[3], part.bbox[3]);
+        const double area = (part.bbox[2] - part.bbox[0]) * (part.bbox[3] - part.bbox[1]);
+        if (!(area > largest_area)) continue;  // also passes over a box with NaN
+        largest_area = area;
+        largest = part.bbox;
     }
-    return box;
+    return largest;
 }
 
+namespace {
+
+void extend(std::optional<MapView::Bbox>& all, const MapView::Bbox& box) {
+    if (!all) {
+        all = box;
+        return;
+    }
+    (*all)[0] = std::min((*all)[0], box[0]);
+    (*all)[1] = std::min((*all)[1], box[1]);
+    (*all)[2] = std::max((*all)[2], box[2]);
+    (*all)[3] = std::max((*all)[3], box[3]);
+}
+
+// The value below which `share` of the values lie (nearest rank).
+double quantile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto i = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(i, values.size() - 1)];
+}
+
+}  // namespace
+
 void PracticeLoopManager::fit_view(const std::vector<TermRef>& terms, bool always) {
-    std::optional<Bbox> all;
+    std::vector<Bbox> boxes;
     for (const TermRef& term : terms) {
         const auto box = term_box(term);
-        if (!box || !std::isfinite((*box)[0]) || !std::isfinite((*box)[3])) continue;
-        if (!all) {
-            all = box;
-            continue;
+        if (box && std::isfinite((*box)[0]) && std::isfinite((*box)[1]) && std::isfinite((*box)[2]) &&
+            std::isfinite((*box)[3]))
+            boxes.push_back(*box);
+    }
+    if (boxes.empty()) return;
+    // A set of many terms is shown where most of them lie: terms whose centre is among the outer
+    // twentieth on any side (Russia's in "Evropa – státy", Iceland's) may reach beyond the view, the
+    // player zooms out for them. A few terms are shown whole.
+    constexpr std::size_t kManyTerms = 10;
+    constexpr double kOuterShare = 0.05;
+    std::array<double, 4> keep{-1e300, -1e300, 1e300, 1e300};
+    if (boxes.size() >= kManyTerms) {
+        std::vector<double> xs, ys;
+        for (const Bbox& b : boxes) {
+            xs.push_back((b[0] + b[2]) / 2);
+            ys.push_back((b[1] + b[3]) / 2);
         }
-        (*all)[0] = std::min((*all)[0], (*box)[0]);
-        (*all)[1] = std::min((*all)[1], (*box)[1]);
-        (*all)[2] = std::max((*all)[2], (*box)[2]);
-        (*all)[3] = std::max((*all)[3], (*box)[3]);
+        keep = {quantile(xs, kOuterShare), quantile(ys, kOuterShare), quantile(xs, 1 - kOuterShare),
+                quantile(ys, 1 - kOuterShare)};
+    }
+    std::optional<Bbox> all;
+    for (const Bbox& b : boxes) {
+        const double cx = (b[0] + b[2]) / 2;
+        const double cy = (b[1] + b[3]) / 2;
+        if (cx >= keep[0] && cy >= keep[1] && cx <= keep[2] && cy <= keep[3]) extend(all, b);
     }
     if (!all) return;
     const double W = draw_surface.width();
@@ -667,7 +737,7 @@ Rect PracticeLoopManager::corner_rect(const std::string& label, int from_bottom)
 }
 
 bool PracticeLoopManager::button_at(const Rect& rect, const std::string& label) {
-    const Surface& text = texts_.render(font, label, kBlack);
+    const Surface& text = this->label(font, label);
     return draw_text_button(ctx.canvas, screen, rect, text, rect.x + kButtonPadding, rect.y + 5, ctx.input,
                             pressed_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,11 +143,15 @@ class PracticeLoopManager : public QuizLoopManager {
     Rect corner_rect(const std::string& label, int from_bottom) const;
     void text_box(const std::string& text, const Font& font, int x, int y, Color fill, Color ink);
     bool fresh_press() const;
+    // A text that stays (a label, a button's, an option's name) rendered in black once for the screen's
+    // life; the texts that change go through texts_.
+    const Surface& label(const Font& font, const std::string& text);
 
     PracticeLog& log_;
     const Font& small_font_;
     CzechCollator collator_;
     TextCache texts_;
+    std::map<std::pair<const Font*, std::string>, Surface> labels_;
     std::string filter_;  // the search text the rows were built for
     std::unique_ptr<QuestionChooser> chooser_;
     // A press acts once, when it starts; held from the menu at the start.
