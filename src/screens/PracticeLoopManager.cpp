@@ -32,6 +32,9 @@ constexpr int kButtonPadding = 10;
 constexpr int kButtonRightGap = 20;
 constexpr int kPrimaryFromBottom = 50;
 constexpr int kBackFromBottom = 100;
+// A name-it question's option buttons stand in a row at the bottom, away from the prompt at the top:
+// the highlighted place lies anywhere, and a row under the prompt would hide it as often as not.
+constexpr int kOptionsFromBottom = 75;
 // Space kept free around terms the view is fitted to (window pixels).
 constexpr double kFitMargin = 60;
 
@@ -420,7 +423,7 @@ void PracticeLoopManager::judge(bool was_right, std::optional<TermRef> picked) {
 std::vector<Rect> PracticeLoopManager::option_rects() const {
     std::vector<Rect> rects;
     if (!question || question->kind != PracticeQuestion::Kind::Name) return rects;
-    // One row centred under the prompt; each button as wide as its label.
+    // One row centred at the bottom; each button as wide as its label.
     int total = 0;
     std::vector<int> widths;
     for (const TermRef& option : question->options) {
@@ -430,7 +433,7 @@ std::vector<Rect> PracticeLoopManager::option_rects() const {
     total += 20 * (static_cast<int>(widths.size()) - 1);
     int x = std::max(10, (screen.width() - total) / 2);
     for (int w : widths) {
-        rects.push_back({x, 120, w, kButtonHeight});
+        rects.push_back({x, screen.height() - kOptionsFromBottom, w, kButtonHeight});
         x += w + 20;
     }
     return rects;
