@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -126,4 +128,41 @@ void SavePreparation::forget(const std::filesystem::path& path) {
         file.complete = false;
         current_ = std::min(current_, i);
     }
+}
+
+std::string file_error_words(const std::exception& error, bool writing) {
+    // FileError ends its message with the system's words for errno, so the reason is told by those
+    // words; they come from this very process, in its locale.
+    const std::string_view message = error.what();
+    struct Reason {
+        int code;
+        const char* words;
+    };
+    const Reason reasons[] = {
+        {ENOSPC, "disk je plný"},
+        {EDQUOT, "disk je plný"},
+        {EROFS, "disk je jen pro čtení"},
+        {EACCES, writing ? "složka je jen pro čtení" : "chybí oprávnění ke čtení"},
+        {EPERM, writing ? "složka je jen pro čtení" : "chybí oprávnění ke čtení"},
+        {EISDIR, "místo souboru je tam složka"},
+        {ENOTDIR, "v cestě je soubor místo složky"},
+        {ENOENT, "soubor nebo složka chybí"},
+        {EIO, "chyba disku"},
+    };
+    auto ends_with = [&](const std::string& tail) {
+        return message.size() >= tail.size() && message.substr(message.size() - tail.size()) == tail;
+    };
+    for (const Reason& reason : reasons) {
+        const std::string words = std::strerror(reason.code);
+        // "<file>: <reason>", or "<file>: cannot create the folder (<reason>)".
+        if (ends_with(": " + words) || ends_with("(" + words + ")")) return reason.words;
+    }
+    // Any other reason of the system's as it words it: the file's name may hold ": " itself.
+    for (int code = 1; code < 200; ++code) {
+        const std::string words = std::strerror(code);
+        if (ends_with(": " + words) || ends_with("(" + words + ")")) return words;
+    }
+    // A reason of the game's own ("<file>: not a regular file (folder)"): what follows the name.
+    const std::size_t after_file = message.find(": ");
+    return std::string(after_file == std::string_view::npos ? message : message.substr(after_file + 2));
 }

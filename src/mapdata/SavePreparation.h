@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@
 // the player draws it costs about a millisecond in each. The save then takes a prepared text only if
 // its file still has the identity it was read with, and reads the file itself otherwise.
 class SavePreparation {
-   public:
+ public:
     struct Prepared {
         std::filesystem::path path;
         std::string text;
@@ -39,7 +40,7 @@ class SavePreparation {
     // The file was replaced: prepare it again from the start.
     void forget(const std::filesystem::path& path);
 
-   private:
+ private:
     enum class ReadState { More, Done, Changed, Unreadable };
     ReadState read_some(Prepared& file, std::size_t& budget);
 
@@ -48,8 +49,13 @@ class SavePreparation {
     int fd_ = -1;              // open while files_[current_] is being read
     std::optional<FileIdentity> opened_identity_;
 
-   public:
+ public:
     ~SavePreparation();
     SavePreparation(const SavePreparation&) = delete;
     SavePreparation& operator=(const SavePreparation&) = delete;
 };
+
+// Why a file of a save could not be read or written, in Czech words for the screen: the reasons a
+// player can act on (a full disk, a read-only folder, a folder where the file should be) by name,
+// any other as the system words it. `writing` tells a missing permission to write from one to read.
+std::string file_error_words(const std::exception& error, bool writing);

@@ -34,7 +34,7 @@ TermCatalog TermCatalog::from_json(const json::Value& value, std::string_view so
 }
 
 TermCatalog TermCatalog::read(const std::filesystem::path& file) {
-    return from_json(json::load_file(file), file.string());
+    return from_json(json::load_file(file, kMaxFileBytes), file.string());
 }
 
 json::Value TermCatalog::to_json() const {
@@ -64,6 +64,17 @@ void TermCatalog::append(LayerKey key, std::string name) {
         }
     }
     entries.emplace_back(std::string(layer_key_name(key)), Names{std::move(name)});
+}
+
+bool TermCatalog::lists(LayerKey key, std::string_view name) const {
+    const Names* names = find(key);
+    return names && std::find(names->begin(), names->end(), name) != names->end();
+}
+
+bool TermCatalog::lists(std::string_view name) const {
+    for (const auto& entry : entries)
+        if (std::find(entry.second.begin(), entry.second.end(), name) != entry.second.end()) return true;
+    return false;
 }
 
 std::vector<std::string> TermCatalog::unknown_keys() const {

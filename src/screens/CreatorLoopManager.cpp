@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "mapdata/LearningSet.h"
+#include "mapdata/SavePreparation.h"
 #include "platform/Canvas.h"
-#include "ui/ButtonLook.h"
 #include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/Fonts.h"
@@ -15,6 +15,7 @@
 #include "platform/LowerCase.h"
 #include "platform/Surface.h"
 #include "platform/Utf8.h"
+#include "ui/ButtonLook.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ constexpr Color kFieldLight{150, 150, 150};
 constexpr Color kFieldDark{50, 50, 50};
 constexpr Color kChosenHover{150, 0, 0};
 constexpr Color kSearchHover{100, 180, 100};
+constexpr Color kError{160, 0, 0};
+constexpr Color kQuestion = kBlack;
+
+// The notice's type: the lists' family, in the largest of these sizes whose lines fit the free room.
+constexpr std::string_view kNoticeFont = "monospace";
+constexpr int kNoticeSizes[] = {28, 24, 20, 16, 14, 12};
 
 // The chosen terms as they start out and after a discard: every layer key, in the order quiz-set
 // files list them.
@@ -53,6 +60,41 @@ std::optional<Color> row_colour(std::string_view layer_key) {
 // Positions are worked out in floating point; a rectangle or text position cuts each to whole pixels.
 int px(double v) { return static_cast<int>(v); }
 Rect rect(double x, double y, double w, double h) { return {px(x), px(y), px(w), px(h)}; }
+
+// The text in lines at most `width` wide, broken between words; a word wider than a line is broken
+// between its characters.
+std::vector<std::string> wrap(const Font& font, std::string_view text, double width) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto fits = [&](const std::string& candidate) { return font.size(candidate).width <= width; };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word(text.substr(at, end - at));
+        at = end + 1;
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+        for (const char* c = word.data(); c < word.data() + word.size();) {
+            std::size_t n = 1;
+            while (c + n < word.data() + word.size() && (static_cast<unsigned char>(c[n]) & 0xC0) == 0x80)
+                ++n;
+            const std::string piece(c, n);
+            if (!line.empty() && !fits(line + piece)) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            line += piece;
+            c += n;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
 
 // Line thickness: 10 at 1920×1080, growing with the window's area, never below 1.
 int thickness(int width, int height) {
@@ -93,6 +135,15 @@ CreatorResult CreatorLoopManager::update() {
     if (!in.left) press_from_elsewhere_ = false;
     const bool left = in.left && !press_from_elsewhere_;
     if (!left) save_tried_ = false;
+    // A new press takes the notice away. When the notice asked before replacing a set file, the
+    // press may be the answer: the file asked about is kept for this frame's save area.
+    std::optional<std::string> asked;
+    if (left && !left_held_) {
+        asked = std::move(overwrite_asked_);
+        overwrite_asked_.reset();
+        notice_.reset();
+    }
+    left_held_ = left;
     auto inside = [&](const Rect& r) { return r.contains(in.mouse_x, in.mouse_y); };
     auto draw_text = [&](const Font& f, std::string_view text, Color colour, double x, double y) {
         if (text.empty()) return;
@@ -100,6 +151,8 @@ CreatorResult CreatorLoopManager::update() {
     };
     auto closing = [&](CreatorResult result) {
         press_from_elsewhere_ = true;
+        notice_.reset();
+        overwrite_asked_.reset();
         return result;
     };
 
@@ -110,6 +163,11 @@ CreatorResult CreatorLoopManager::update() {
         (input_active == 1 ? name : continent) = input_capture.input_text;
     } else if (input_active == 3) {
         object_text = input_capture.input_text;
+    }
+    // Typing takes the notice away too (and with it a question about the name as it was).
+    if (notice_ && notice_fields_ != name + '\n' + continent + '\n' + object_text) {
+        notice_.reset();
+        overwrite_asked_.reset();
     }
 
     // Layout.
@@ -229,10 +287,16 @@ CreatorResult CreatorLoopManager::update() {
     if (inside(exp_rec)) {
         canvas.outline_rect(screen, exp_rec, kFieldLight, outline);
         // A failed write keeps the screen open with the set as it is, so nothing typed is lost. It is
-        // tried once per press: a held button would otherwise retry, and report, every frame.
-        if (left && !save_tried_ && name_is_saveable()) {
-            save_tried_ = true;
-            if (save()) return closing({false, false});
+        // tried once per press: a held button would otherwise retry, and report, every frame. A name
+        // that cannot be a file name does not use up the press: corrected while the button is still
+        // held, it saves.
+        if (left && !save_tried_) {
+            if (std::optional<std::string> refusal = name_refusal()) {
+                set_notice(std::move(*refusal), kError);
+            } else {
+                save_tried_ = true;
+                if (press_save(asked)) return closing({false, false});
+            }
         }
     } else {
         canvas.outline_rect(screen, exp_rec, kFieldDark, outline);
@@ -242,6 +306,7 @@ CreatorResult CreatorLoopManager::update() {
     const int centre_y = exp_rec.y + exp_rec.h / 2;
     canvas.blit(screen, save_label, px(centre_x - save_label.width() / 2.0),
                 px(centre_y - save_label.height() / 2.0));
+    draw_notice(field_x + p, trm_rect.y + trm_rect.h + p, field_w - 2 * p, exp_rec.y - p);
 
     // "zahodit".
     const Surface& discard_label = texts_.render(font, "zahodit", kBlack);
@@ -279,22 +344,69 @@ void CreatorLoopManager::refresh_lowered_catalog() {
     }
 }
 
-bool CreatorLoopManager::name_is_saveable() const {
+std::optional<std::string> CreatorLoopManager::name_refusal() const {
     // The name becomes one directory entry inside the quiz-set folder: anything that would reach
     // another folder, or that the file system cannot hold as one entry, is refused. An empty name
     // is kept as a name: it saves ".json", which the menu lists under an empty name.
-    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return false;
-    if (name.find("..") != std::string::npos) return false;
-    return name.size() + kSetSuffix.size() <= kMaxFileNameBytes;
+    if (name.find_first_of("/\\") != std::string::npos) return "Název sady nesmí obsahovat „/“ ani „\\“.";
+    if (name.find("..") != std::string::npos) return "Název sady nesmí obsahovat dvě tečky za sebou („..“).";
+    if (name.find('\0') != std::string::npos)
+        return "Název sady obsahuje znak, který název souboru mít nesmí.";
+    if (name.size() + kSetSuffix.size() > kMaxFileNameBytes)
+        return "Název sady je na název souboru příliš dlouhý.";
+    return std::nullopt;
 }
 
-bool CreatorLoopManager::save() const {
+bool CreatorLoopManager::press_save(const std::optional<std::string>& asked) {
+    const std::string file_name = name + std::string(kSetSuffix);
+    // A set file this screen did not write may be another set the player made or was given: it is
+    // replaced only when a second press confirms. (Something else in the file's place, a folder say,
+    // is nothing to replace: the write fails and says so.)
+    std::error_code ec;
+    const bool exists =
+        std::filesystem::is_regular_file(ctx.root.path(std::string(kSetFolder) + file_name), ec);
+    if (exists && !written_.contains(file_name) && asked != file_name) {
+        overwrite_asked_ = file_name;
+        set_notice("Sada „" + name + "“ už existuje. Dalším stiskem „Uložit“ ji přepíšeš.", kQuestion);
+        return false;
+    }
+    if (std::optional<std::string> failure = save()) {
+        set_notice("Sadu nelze uložit: " + *failure + ".", kError);
+        return false;
+    }
+    written_.insert(file_name);
+    return true;
+}
+
+std::optional<std::string> CreatorLoopManager::save() const {
     const auto file = ctx.root.path(std::string(kSetFolder) + name + std::string(kSetSuffix));
     try {
         write_learning_set(file, LearningSet{continent, my_objects});
-        return true;
+        return std::nullopt;
     } catch (const FileError& e) {
         std::cerr << "quiz set not saved: " << e.what() << "\n";
-        return false;
+        return file_error_words(e, true);
+    }
+}
+
+void CreatorLoopManager::set_notice(std::string text, Color colour) {
+    notice_ = Notice{std::move(text), colour};
+    notice_fields_ = name + '\n' + continent + '\n' + object_text;
+}
+
+void CreatorLoopManager::draw_notice(double left, double top, double width, double bottom) {
+    if (!notice_ || width <= 0) return;
+    const Font* font = nullptr;
+    std::vector<std::string> lines;
+    for (int size : kNoticeSizes) {
+        font = &ctx.fonts.get(kNoticeFont, size);
+        lines = wrap(*font, notice_->text, width);
+        if (top + static_cast<double>(lines.size()) * font->height() <= bottom) break;
+    }
+    double y = top;
+    for (const std::string& line : lines) {
+        if (y + font->height() > bottom) break;
+        ctx.canvas.blit(screen, texts_.render(*font, line, notice_->colour), px(left), px(y));
+        y += font->height();
     }
 }

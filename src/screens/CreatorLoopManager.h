@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/ScreenResults.h"
 #include "mapdata/ItemSet.h"
 #include "mapdata/TermCatalog.h"
+#include "platform/Color.h"
 #include "platform/Event.h"
 #include "screens/ScreenContext.h"
 #include "ui/InputCapture.h"
@@ -62,10 +65,20 @@ class CreatorLoopManager {
  private:
     // Search text compared with lower-cased names; rebuilt when `objects` changes.
     void refresh_lowered_catalog();
-    // False when `name` cannot be one file-name component inside the quiz-set folder.
-    bool name_is_saveable() const;
-    // Writes the set; false (and a line on stderr) when the file could not be written.
-    bool save() const;
+    // Why `name` cannot be one file-name component inside the quiz-set folder, in words for the
+    // screen; nullopt when it can.
+    std::optional<std::string> name_refusal() const;
+    // The first frame of a press on "Uložit" with a name that can be a file name. True when the set
+    // was written; otherwise the notice says why not (a question, or a failed write).
+    bool press_save(const std::optional<std::string>& asked);
+    // Writes the set; nullopt when written, else why not in words for the screen (and a line on
+    // stderr).
+    std::optional<std::string> save() const;
+    void set_notice(std::string text, Color colour);
+    // Draws the notice in the middle column's free room, between "Nový pojem" and "Uložit", in lines
+    // of the width of the fields; smaller type when the room is short, and lines that do not fit are
+    // left out.
+    void draw_notice(double left, double top, double width, double bottom);
 
     TextCache texts_;
     TermCatalog lowered_source_;                           // the catalogue `lowered_names_` was made from
@@ -74,4 +87,19 @@ class CreatorLoopManager {
     // (the menu's "Nový kvíz", the term creator's "zpět"); it acts here only after a release.
     bool press_from_elsewhere_ = true;
     bool save_tried_ = false;  // this press has tried to save
+    bool left_held_ = false;   // the left button, as this screen took it, in the previous frame
+
+    // A message in the free room of the middle column, there until the player's next press or
+    // keystroke: a name that cannot be saved, a failed write, or the question before a set file is
+    // replaced.
+    struct Notice {
+        std::string text;
+        Color colour;
+    };
+    std::optional<Notice> notice_;
+    std::string notice_fields_;  // the three fields' texts when the notice came: typing takes it away
+    // The set file whose replacement the notice asks about; the next press on "Uložit" confirms it.
+    std::optional<std::string> overwrite_asked_;
+    // The set files this screen has written in this run: saved again, they are replaced unasked.
+    std::set<std::string> written_;
 };

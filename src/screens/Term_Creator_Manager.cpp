@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "geometry/Collision.h"
+#include "mapdata/DataError.h"
 #include "mapdata/JsonWriter.h"
 #include "mapdata/LayerReader.h"
 #include "mapdata/PreprocessMapData.h"
@@ -17,7 +18,9 @@
 #include "platform/Canvas.h"
 #include "platform/Files.h"
 #include "platform/Font.h"
+#include "platform/Fonts.h"
 #include "platform/InputState.h"
+#include "platform/Utf8.h"
 #include "ui/ButtonLook.h"
 
 namespace {
@@ -33,6 +36,24 @@ constexpr int kButtonMargin = 10;   // from the window's edges
 constexpr int kButtonPadding = 10;  // between a button's edge and its label
 constexpr int kBackButtonHeight = 45;
 constexpr int kBackButtonRightGap = 20;
+
+// The bar's free room lies between the two buttons: the name in its upper part, a line of notice or
+// hint below it. Window pixels.
+constexpr int kNameTop = 10;       // where the name's text starts
+constexpr int kRoomGap = 10;       // between a button and the name's frame
+constexpr int kFrameMargin = 4;    // between the name's line and its frame
+constexpr int kMinRoomWidth = 60;  // narrower than this, the bar shows nothing of its own
+constexpr Color kNameFrame{90, 90, 105};
+constexpr Color kHint{50, 50, 60};
+constexpr Color kError{140, 0, 0};
+constexpr Color kDone{0, 90, 0};
+constexpr std::string_view kNoteFont = "Arial";
+// Point sizes tried for the line under the name, largest first; the smallest cuts a text too long.
+constexpr std::array<int, 3> kNoteSizes = {16, 14, 12};
+
+constexpr std::string_view kHintText =
+    "levé tlačítko: bod · klik na první bod: uzavřít plochu · prostřední tlačítko: zpět";
+constexpr std::string_view kNothingDrawn = "Není co uložit: nakresli bod, čáru nebo plochu.";
 
 constexpr std::string_view kCatalog = "maps/terms.json";
 // Every save goes to the finest level first: a failure part-way leaves the term where a quiz looks
@@ -55,6 +76,24 @@ int mask_position(LayerKey layer) {
 
 json::Value xy(const Point& p) { return json::Value(json::Array{json::Value(p.x), json::Value(p.y)}); }
 
+// The name without the blanks around it: what the player sees of it.
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\n\r\f\v";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The text cut at a character boundary and ended with "…" so that it is at most `width` wide.
+std::string cut_to_width(const Font& font, std::string text, int width) {
+    if (font.size(text).width <= width) return text;
+    while (!text.empty()) {
+        utf8_pop_back(text);
+        if (font.size(text + "…").width <= width) return text + "…";
+    }
+    return text;
+}
+
 }  // namespace
 
 Term_Creator_Manager::Term_Creator_Manager(const ScreenContext& context, MapData& world_map_h,
@@ -62,7 +101,8 @@ Term_Creator_Manager::Term_Creator_Manager(const ScreenContext& context, MapData
                                            const ItemSet& quiz_info)
     : QuizLoopManager(context, world_map_h, world_map_m, world_map_s, quiz_info),
       enter_text(font.render("Potvrdit", kBlack)),
-      back_label_(font.render("zpět", kBlack)) {
+      back_label_(font.render("zpět", kBlack)),
+      name_frame_label_(context.fonts.get(kNoteFont, kNoteSizes.front()).render("název:", kNameFrame)) {
     screen_offset = {0, kBarHeight};
     input_capture.activate();
     // The screen comes up in the frame after the set creator's "Nový pojem", usually with that press
@@ -95,6 +135,10 @@ TermCreatorResult Term_Creator_Manager::update() {
     Canvas& canvas = ctx.canvas;
 
     if (!replaced_files_.empty()) replaced_files_.erase(replaced_files_.begin());
+    // A notice tells what the last confirm did, until the player does something else.
+    if ((in.left && !left_held_) || (in.middle && !middle_held_)) notice_.reset();
+    left_held_ = in.left;
+    middle_held_ = in.middle;
     draw_base_map(true);
     handle_left_press();
     handle_middle_press();
@@ -107,6 +151,7 @@ TermCreatorResult Term_Creator_Manager::update() {
         canvas.fill_rect(screen, strip, kBarFill);
     const int W = screen.width();
     term_name = input_capture.get_text();
+    if (notice_ && term_name != notice_typed_) notice_.reset();
     if (!name_label_ || name_label_text_ != term_name) {
         name_label_ = font.render(term_name, kBlack);
         name_label_text_ = term_name;
@@ -114,10 +159,12 @@ TermCreatorResult Term_Creator_Manager::update() {
     canvas.blit(screen, *name_label_, static_cast<int>(W / 2.0 - name_label_->width() / 2.0), 10);
 
     confirm_button();
+    draw_bar_texts(confirm_rect(), back_rect());
     // The set creator takes over in this very frame and draws over the window; the map is not shown.
     if (back_button()) {
         // Without the map, the bar's colour covers the window, under what the set creator draws.
-        canvas.fill_rect(screen, {screen_offset[0], screen_offset[1], draw_surface.width(), draw_surface.height()},
+        canvas.fill_rect(screen,
+                         {screen_offset[0], screen_offset[1], draw_surface.width(), draw_surface.height()},
                          kBarFill);
         // The screen is kept until the next one replaces it, but saves no more: the prepared texts
         // (tens of MB) go now.
@@ -128,7 +175,8 @@ TermCreatorResult Term_Creator_Manager::update() {
 
     composite_overlay();
     if (preparation_) {
-        const auto until = std::min(std::chrono::steady_clock::now() + kPreparingPerFrame, frame_start + kFrameShare);
+        const auto until =
+            std::min(std::chrono::steady_clock::now() + kPreparingPerFrame, frame_start + kFrameShare);
         while (!preparation_->step(kPreparedSlice) && std::chrono::steady_clock::now() < until) {
         }
     }
@@ -187,38 +235,137 @@ void Term_Creator_Manager::draw_preview() {
     }
 }
 
+Rect Term_Creator_Manager::confirm_rect() const {
+    return {kButtonMargin, kButtonMargin, enter_text.width() + 2 * kButtonPadding,
+            enter_text.height() + kButtonPadding};
+}
+
+Rect Term_Creator_Manager::back_rect() const {
+    const int bw = back_label_.width();
+    return {screen.width() - bw - 2 * kButtonPadding - kBackButtonRightGap, kButtonMargin,
+            bw + 2 * kButtonPadding, kBackButtonHeight};
+}
+
 bool Term_Creator_Manager::confirm_button() {
     const InputState& in = ctx.input;
-    Canvas& canvas = ctx.canvas;
-    const Rect but_rect{kButtonMargin, kButtonMargin, enter_text.width() + 2 * kButtonPadding,
-                        enter_text.height() + kButtonPadding};
-    const bool acts = draw_text_button(canvas, screen, but_rect, enter_text, but_rect.x + kButtonPadding,
+    const Rect but_rect = confirm_rect();
+    const bool acts = draw_text_button(ctx.canvas, screen, but_rect, enter_text, but_rect.x + kButtonPadding,
                                        but_rect.y + 5, in);
-
-    // No latch: a held press acts every frame, and after the first frame the shape is empty, so the
-    // later ones write nothing and only empty the name again. A failed save is the exception: the
-    // shape and the name stay for another try, which needs a new press rather than one per frame.
-    if (acts && !save_failed_) {
-        if (save_term()) {
-            new_term = Shape{};
-            input_capture.activate();
-            term_name.clear();
-        } else {
-            save_failed_ = true;
-        }
+    if (acts) {
+        if (confirm_armed_)
+            confirm_went_through_ = confirm();
+        else if (confirm_went_through_)
+            start_new_term();  // the shape is empty by now: only the name is emptied again
+        confirm_armed_ = false;
     }
-    if (!in.left) save_failed_ = false;
+    if (!in.left) confirm_armed_ = true;
     return acts;
 }
 
-bool Term_Creator_Manager::back_button() {
-    const InputState& in = ctx.input;
+bool Term_Creator_Manager::confirm() {
+    auto say = [&](std::string text, Color colour) {
+        notice_ = Notice{std::move(text), colour};
+        notice_typed_ = input_capture.get_text();
+    };
+    if (new_term.points.empty()) {
+        start_new_term();
+        say(std::string(kNothingDrawn), kError);
+        return true;
+    }
+    if (std::optional<std::string> refusal = name_refusal()) {
+        say(std::move(*refusal), kError);
+        return false;
+    }
+    const char* kind = new_term.points.size() == 1 ? "bod" : new_term.closed ? "plocha" : "čára";
+    const std::string name = term_name;
+    if (!save_term()) {
+        say("Pojem nelze uložit: " + save_failure_ + ".", kError);
+        return false;
+    }
+    start_new_term();
+    say("Uloženo: " + name + " (" + kind + ")", kDone);
+    return true;
+}
+
+void Term_Creator_Manager::start_new_term() {
+    new_term = Shape{};
+    input_capture.activate();
+    term_name.clear();
+}
+
+std::optional<std::string> Term_Creator_Manager::name_refusal() const {
+    const std::string_view name = trimmed(term_name);
+    if (name.empty()) return "Zadej název.";
+    // A second term of a name would stand in the catalogue twice, and a quiz could not tell which is
+    // meant: the name must be new to every layer. The High level holds every term the game loaded;
+    // the catalogue also those saved since (the screen's tables are not reloaded while it is open).
+    bool taken = false;
+    const MapData& high = *map_data[2];
+    for (LayerKey layer : kMaskLayers)
+        taken = taken || high.contains(layer, term_name) || high.contains(layer, name);
+    if (!taken) {
+        try {
+            const TermCatalog catalog = TermCatalog::read(ctx.root.path(kCatalog));
+            taken = catalog.lists(term_name) || catalog.lists(name);
+        } catch (const std::exception&) {
+            // An unreadable catalogue stops the save itself, which then says why.
+        }
+    }
+    if (taken) return "Název „" + std::string(name) + "“ už na mapě je – zvol jiný.";
+    return std::nullopt;
+}
+
+void Term_Creator_Manager::draw_bar_texts(const Rect& confirm, const Rect& back) {
     Canvas& canvas = ctx.canvas;
-    const int W = screen.width();
-    const int bw = back_label_.width();
-    const Rect rect{W - bw - 2 * kButtonPadding - kBackButtonRightGap, kButtonMargin, bw + 2 * kButtonPadding,
-                    kBackButtonHeight};
-    return draw_text_button(canvas, screen, rect, back_label_, rect.x + kButtonPadding, rect.y + 5, in);
+    const int left = confirm.x + confirm.w + kRoomGap;
+    const int right = back.x - kRoomGap;
+    if (right - left < kMinRoomWidth) return;
+
+    // The name's frame, one pixel wide, around the line the name is drawn on; drawn as four strips,
+    // as nothing but the buttons has an outline in this bar.
+    const int frame_top = kNameTop - kFrameMargin;
+    const int frame_bottom = kNameTop + font.height() + kFrameMargin;  // its last row
+    const int frame_w = right - left;
+    for (const Rect& edge : {Rect{left, frame_top, frame_w, 1}, Rect{left, frame_bottom, frame_w, 1},
+                             Rect{left, frame_top, 1, frame_bottom - frame_top + 1},
+                             Rect{right - 1, frame_top, 1, frame_bottom - frame_top + 1}})
+        canvas.fill_rect(screen, edge, kNameFrame);
+    const int label_x = left + 2 * kFrameMargin;
+    const int name_x = name_label_ ? static_cast<int>(screen.width() / 2.0 - name_label_->width() / 2.0) : 0;
+    if (term_name.empty() || label_x + name_frame_label_.width() + kFrameMargin <= name_x)
+        canvas.blit(screen, name_frame_label_, label_x,
+                    kNameTop + (font.height() - name_frame_label_.height()) / 2);
+
+    // The line below the frame, in the largest size that fits it; the last size cuts a longer text.
+    const int line_top = frame_bottom + 2;
+    const int room_h = kBarHeight - line_top;
+    const std::string_view text = notice_ ? std::string_view(notice_->text) : kHintText;
+    const Color colour = notice_ ? notice_->colour : kHint;
+    const std::string key = std::string(text) + '\n' + std::to_string(frame_w) + '\n' +
+                            std::to_string(colour.r) + ',' + std::to_string(colour.g) + ',' +
+                            std::to_string(colour.b);
+    if (!note_label_ || note_label_key_ != key) {
+        note_label_.reset();
+        for (int size : kNoteSizes) {
+            const Font& note_font = ctx.fonts.get(kNoteFont, size);
+            if (note_font.height() > room_h) continue;
+            const bool last = size == kNoteSizes.back();
+            if (!last && note_font.size(text).width > frame_w) continue;
+            note_label_ = note_font.render(cut_to_width(note_font, std::string(text), frame_w), colour);
+            break;
+        }
+        note_label_key_ = key;
+    }
+    if (!note_label_) return;
+    const int x = std::clamp(static_cast<int>(screen.width() / 2.0 - note_label_->width() / 2.0), left,
+                             std::max(left, right - note_label_->width()));
+    canvas.blit(screen, *note_label_, x, line_top);
+}
+
+bool Term_Creator_Manager::back_button() {
+    const Rect rect = back_rect();
+    return draw_text_button(ctx.canvas, screen, rect, back_label_, rect.x + kButtonPadding, rect.y + 5,
+                            ctx.input);
 }
 
 bool Term_Creator_Manager::save_term() {
@@ -257,10 +404,12 @@ bool Term_Creator_Manager::save_term() {
     const std::filesystem::path catalog_path = ctx.root.path(kCatalog);
     std::string catalog_text;
     LayerReader layer_reader;
+    const std::filesystem::path* reading = nullptr;  // the file at hand, for the player's message
     try {
         for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
             LevelFile& f = files[i];
             f.path = level_file(kSaveOrder[i], layer);
+            reading = &f.path;
             const SavePreparation::Prepared* prepared =
                 preparation_ ? preparation_->find(f.path, file_identity(f.path)) : nullptr;
             if (prepared) {
@@ -300,11 +449,21 @@ bool Term_Creator_Manager::save_term() {
                 f.pieces = {f.replacement};
             }
         }
+        reading = &catalog_path;
         TermCatalog catalog = TermCatalog::read(catalog_path);
-        catalog.append(layer, term_name);
+        // Saved again under its name (after a save that failed part-way), a term stays listed once.
+        if (!catalog.lists(layer, term_name)) catalog.append(layer, term_name);
         catalog_text = json::dump_compact(catalog.to_json());
     } catch (const std::exception& e) {
         std::cerr << "term not saved: " << e.what() << "\n";
+        const std::string file =
+            reading ? reading->lexically_relative(ctx.root.path("maps")).generic_string() : std::string();
+        if (dynamic_cast<const FileError*>(&e))
+            save_failure_ = "soubor " + file + " nelze přečíst – " + file_error_words(e, false);
+        else if (dynamic_cast<const DataError*>(&e))
+            save_failure_ = "soubor " + file + " je poškozený";
+        else
+            save_failure_ = "název nebo tvar nejde zapsat";
         return false;
     }
 
@@ -320,6 +479,7 @@ bool Term_Creator_Manager::save_term() {
         batch.commit();
     } catch (const FileError& e) {
         std::cerr << "term not saved: " << e.what() << "\n";
+        save_failure_ = file_error_words(e, true);
         saved = false;
     }
     // The flag says which files changed on disk, so the frame loop reloads them even after a

@@ -12,6 +12,7 @@
 #include "geometry/Point.h"
 #include "mapdata/ItemSet.h"
 #include "mapdata/MapData.h"
+#include "platform/Color.h"
 #include "platform/Files.h"
 #include "platform/Surface.h"
 #include "screens/QuizLoopManager.h"
@@ -45,10 +46,11 @@ class Term_Creator_Manager : public QuizLoopManager {
     TermCreatorResult update();
 
     // Writes the shape under `term_name` into the three levels and the catalogue (an empty shape writes
-    // nothing and counts as done). All files are read and the new texts made before the first write,
-    // and every new file is written whole before the first replaces its old one, so a failure leaves
-    // every file whole. False (and a line on stderr naming the file) when a file could not be read,
-    // parsed or written; the shape and the name are not touched either way.
+    // nothing and counts as done). A name the layer's catalogue list already holds is not listed again.
+    // All files are read and the new texts made before the first write, and every new file is written
+    // whole before the first replaces its old one, so a failure leaves every file whole. False (and a
+    // line on stderr naming the file) when a file could not be read, parsed or written; the shape and
+    // the name are not touched either way. The name is not checked here: "Potvrdit" checks it first.
     //
     // The files a save may write are read and checked ahead, a little in every frame (a line's save
     // rewrites some 40 MB); the save uses that work for each file that has not changed since.
@@ -71,17 +73,48 @@ class Term_Creator_Manager : public QuizLoopManager {
     void handle_middle_press();
     void draw_preview();
     std::filesystem::path level_file(std::string_view level, LayerKey layer) const;
+    Rect confirm_rect() const;
+    Rect back_rect() const;
     // Both buttons draw themselves and report whether they act in this frame.
     bool confirm_button();
     bool back_button();
+    // The first frame of a press on "Potvrdit": checks the name, saves, says how it went. True when
+    // the shape is done with (saved, or there was none), false when it stays for another try.
+    bool confirm();
+    // An empty shape and an empty name, typing restarted.
+    void start_new_term();
+    // Why the typed name cannot be saved (empty, or naming a term of any layer already); nullopt when
+    // it can.
+    std::optional<std::string> name_refusal() const;
+    // In the bar's free room around the name: a thin frame marking where the name goes, and below the
+    // name the notice, or the hint while there is none. All of it above the map (y < 70).
+    void draw_bar_texts(const Rect& confirm, const Rect& back);
+
+    // A line under the name telling what the last confirm did; it stays until the player's next press
+    // or keystroke.
+    struct Notice {
+        std::string text;
+        Color colour;
+    };
+    std::optional<Notice> notice_;
+    std::string notice_typed_;  // the typed name when the notice came: typing takes the notice away
+    bool left_held_ = false;    // the buttons in the previous frame, to tell a new press
+    bool middle_held_ = false;
+    // No confirm has acted yet in the press held now. "Potvrdit" has no latch, yet only the first
+    // frame of a press checks and saves: the frames after it find the shape empty if it was saved,
+    // and leave it alone if it was refused or failed.
+    bool confirm_armed_ = true;
+    bool confirm_went_through_ = false;  // the last confirm left the shape done with
+    std::string save_failure_;           // the last failed save's reason, in words for the screen
 
     Surface back_label_;
+    Surface name_frame_label_;  // "název:", at the left inside the name's frame
     // The name as last rendered, rendered again only when the text changes.
     std::optional<Surface> name_label_;
     std::string name_label_text_;
-    // Set when a save failed while the confirm button was held: the held press tries once, not in
-    // every frame, and the next try needs a new press.
-    bool save_failed_ = false;
+    // The line under the name as last rendered, and what it was rendered for.
+    std::optional<Surface> note_label_;
+    std::string note_label_key_;
     // The files a save may write, read ahead; gone once the screen is left.
     std::unique_ptr<SavePreparation> preparation_;
     // Each file a save of this screen wrote, as it was left: its text is known to read well.

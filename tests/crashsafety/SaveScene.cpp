@@ -133,11 +133,16 @@ bool SaveScene::press(std::size_t step) {
     set_creator_->name = last_set_name_;
     input_.mouse_x = kSaveArea.x + kSaveArea.w / 2;
     input_.mouse_y = kSaveArea.y + kSaveArea.h / 2;
-    input_.left = true;
-    canvas_.clear();
-    const bool closed = !set_creator_->update().keep_going;
-    input_.left = false;
-    frame_set_creator();
+    // A set file the screen did not write itself is replaced only on a second press, the first one
+    // asking; a save that fails leaves the question behind it, so two presses are tried at most.
+    bool closed = false;
+    for (int attempt = 0; attempt < 2 && !closed; ++attempt) {
+        input_.left = true;
+        canvas_.clear();
+        closed = !set_creator_->update().keep_going;
+        input_.left = false;
+        frame_set_creator();
+    }
     return closed;
 }
 

@@ -801,12 +801,16 @@ TEST_F(CreatorTest, SaveWritesTheOneLineLayoutAndKeepsTheSet) {
     }
 }
 
-TEST_F(CreatorTest, SavingUnderAnExistingNameReplacesTheFile) {
+TEST_F(CreatorTest, SavingUnderAnExistingNameReplacesTheFileOnASecondPress) {
     write(sets_dir() / "Sada.json", "old");
     arrive();
     creator().name = "Sada";
     creator().continent = "Asie";
-    press(kSave);
+    // Another set of that name is not replaced without a word: the first press asks.
+    EXPECT_TRUE(press(kSave).keep_going);
+    release();
+    EXPECT_EQ(read_file(sets_dir() / "Sada.json"), "old");
+    EXPECT_FALSE(press(kSave).keep_going);
     EXPECT_EQ(
         read_file(sets_dir() / "Sada.json"),
         R"({"Continent": "Asie", "items": {"polygons": [], "blue_polygons": [], "points": [], "lines": [], )"

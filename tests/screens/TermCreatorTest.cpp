@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ScreenFilesSupport.h"
 #include "ScreenTestSupport.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,7 +48,7 @@ constexpr Color kButtonFill{120, 100, 100};
 constexpr Color kHover{140, 140, 160};
 constexpr Color kActing{100, 100, 200};
 constexpr Color kCustomArea{100, 100, 100};
-constexpr int kNobody = 65534;
+using namespace screen_files;
 
 // Python's json module is the reference for what the game writes: given the file as it was, the name
 // and the drawn points, it prints the file as it must be afterwards.
@@ -114,35 +115,6 @@ bool near(const Point& a, const Point& b, double tolerance = 1e-6) {
     return ::testing::AssertionSuccess();
 }
 
-std::map<fs::path, std::string> snapshot(const fs::path& dir) {
-    std::map<fs::path, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out[e.path()] = read_file(e.path());
-    return out;
-}
-
-// Runs `body` as a user the file permissions apply to. Tests run as root, which writes into read-only
-// folders regardless, so then a forked child gives root up and reports body's result as its exit
-// status; its changes to the screen stay in the child, its changes to files are seen by everyone.
-int as_unprivileged(const std::function<int()>& body) {
-    if (::geteuid() != 0) return body();
-    ::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return 254;
-    if (child == 0) {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(253);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 252;
-    return WEXITSTATUS(status);
-}
-
-void chown_tree(const fs::path& dir, uid_t uid) {
-    ASSERT_EQ(::chown(dir.c_str(), uid, uid), 0);
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        ASSERT_EQ(::chown(e.path().c_str(), uid, uid), 0);
-}
 
 // A scratch copy of the fixture maps, the three levels loaded from it, and everything a screen needs.
 class TermCreatorTest : public SdlTestSuite {
@@ -702,15 +674,6 @@ TEST_F(TermCreatorTest, SavesEachShapeIntoAllThreeLevelsAndTheCatalogue) {
          "lines",
          4,
          "\"\\u0158\\u00ed\\u010dka\""},
-        {"an existing name is replaced in place",
-         {C, A},
-         false,
-         "Labe",
-         "line",
-         "rivers.json",
-         "lines",
-         4,
-         "\"Labe\""},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -782,11 +745,14 @@ TEST_F(TermCreatorTest, SavesEachShapeIntoAllThreeLevelsAndTheCatalogue) {
     }
 }
 
-TEST_F(TermCreatorTest, ReplacingAnExistingTermKeepsItsPlaceAndListsItTwice) {
+// A name the map already has would replace that term in every level and stand twice in the
+// catalogue: it is refused, and the files stay as they were.
+TEST_F(TermCreatorTest, AnExistingTermIsNeitherReplacedNorListedTwice) {
     arrive();
     type("Labe");
     draw({A, B}, false);
     press(confirm_rect());
+    EXPECT_FALSE(tc().new_term.points.empty()) << "the shape is kept for another name";
     for (const std::string& level : kLevels) {
         SCOPED_TRACE(level);
         const json::Value rivers = json::load_file(level_dir(level) / "rivers.json");
@@ -797,7 +763,7 @@ TEST_F(TermCreatorTest, ReplacingAnExistingTermKeepsItsPlaceAndListsItTwice) {
     const TermCatalog terms = TermCatalog::read(catalog());
     const auto* lines = terms.find(LayerKey::Lines);
     ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(std::count(lines->begin(), lines->end(), "Labe"), 2);
+    EXPECT_EQ(std::count(lines->begin(), lines->end(), "Labe"), 1);
 }
 
 // The screen reads the files a save may write ahead of time, in its frames. A file changed on disk
