@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "learning/LearnerModel.h"
 #include "mapdata/DataError.h"
 #include "mapdata/JsonReader.h"
 #include "mapdata/JsonWriter.h"
 #include "mapdata/LayerReader.h"
+#include "mapdata/LearningRecord.h"
 #include "mapdata/LearningSet.h"
 #include "mapdata/TermCatalog.h"
 
@@ -114,6 +116,36 @@ json::Value reread(const std::string& text, std::string_view what) {
     }
 }
 
+// The answers the targets add: at a fixed time (seconds since the epoch, late 2023), to a term of the
+// input and to this one, which the input may or may not hold.
+constexpr std::int64_t kAnswerTime = 1'700'000'000;
+const TermRef kOtherTerm{LayerKey::Lines, "Vltava"};
+
+// The first term a written record or model lists ("terms": {<layer key>: {<name>: ...}}), or
+// kOtherTerm when it lists none.
+TermRef first_term(const json::Value& written) {
+    for (const auto& [key_name, names] : written.find("terms")->as_object()) {
+        const auto key = layer_key_from_name(key_name);
+        if (key && !names.as_object().empty()) return TermRef{*key, names.as_object().front().first};
+    }
+    return kOtherTerm;
+}
+
+// The record written in the one-line layout, as the keeper writes it, and read back.
+LearningRecord rewritten_record(const LearningRecord& record, std::string_view what) {
+    const json::Value written = reread(json::dump_compact(record.to_json()), what);
+    auto back = accepted([&] { return LearningRecord::from_json(written, kRewritten); }, kRewritten);
+    check(back.has_value(), std::string(what) + " reads back as a record");
+    return *back;
+}
+
+LearnerModel rewritten_model(const LearnerModel& model, std::string_view what) {
+    const json::Value written = reread(json::dump_compact(model.to_json()), what);
+    auto back = accepted([&] { return LearnerModel::from_json(written, kRewritten); }, kRewritten);
+    check(back.has_value(), std::string(what) + " reads back as a model");
+    return *back;
+}
+
 }  // namespace
 
 void layer_file(std::string_view data) {
@@ -179,6 +211,44 @@ void quiz_set(std::string_view data) {
         auto back = accepted([&] { return TermCatalog::from_json(written, kRewritten); }, kRewritten);
         check(back.has_value() && *back == *catalog, "a written catalogue reads back the same");
     }
+}
+
+void learning_record(std::string_view data) {
+    auto value = accepted([&] { return json::parse(data, kSource); }, kSource);
+    if (!value) return;
+    auto record = accepted([&] { return LearningRecord::from_json(*value, kSource); }, kSource);
+    if (!record) return;
+    check(rewritten_record(*record, "a written record") == *record, "a written record reads back the same");
+
+    // One more miss and one more right answer, to a term it holds (its counts may be at the top) and
+    // to one it does not.
+    LearningRecord more = *record;
+    const TermRef known = more.terms().empty() ? kOtherTerm : more.terms().front().first;
+    for (const TermRef& term : {known, kOtherTerm}) {
+        more.note(term, false, kAnswerTime);
+        more.note(term, true, kAnswerTime);
+    }
+    check(rewritten_record(more, "a record with more answers") == more,
+          "a record with more answers reads back the same");
+
+    const LearnerModel replayed = LearnerModel::from_record(*record);
+    check(rewritten_model(replayed, "a replayed model") == replayed, "a replayed model reads back the same");
+}
+
+void learner_model(std::string_view data) {
+    auto value = accepted([&] { return json::parse(data, kSource); }, kSource);
+    if (!value) return;
+    auto model = accepted([&] { return LearnerModel::from_json(*value, kSource); }, kSource);
+    if (!model) return;
+    check(rewritten_model(*model, "a written model") == *model, "a written model reads back the same");
+
+    LearnerModel more = *model;
+    for (const TermRef& term : {first_term(model->to_json()), kOtherTerm}) {
+        more.answered(term, false, kAnswerTime, 4, 0.5);
+        more.answered(term, true, kAnswerTime, 0, -0.5);
+    }
+    check(rewritten_model(more, "a model with more answers") == more,
+          "a model with more answers reads back the same");
 }
 
 }  // namespace fuzz

@@ -38,16 +38,29 @@ void json_round_trip(std::string_view data);
 // the general reader): what they accept is written in the one-line layout and reads back the same.
 void quiz_set(std::string_view data);
 
+// The learning record's reader (progress.json): what it accepts is written in the one-line layout
+// and reads back to the same record; it then takes a miss and a right answer, whatever its counts,
+// and still writes a record that reads back the same; a learner model replayed from it writes a model
+// that the model's reader takes back unchanged.
+void learning_record(std::string_view data);
+
+// The learner model's reader (the member "model" of progress.json): what it accepts is written in
+// the one-line layout and reads back to the same model, also after one more answer to one of its
+// terms and to a term it did not know.
+void learner_model(std::string_view data);
+
 struct Target {
     std::string_view name;  // also the folder of its corpus and findings below fuzz/
     void (*run)(std::string_view data);
 };
 
-inline constexpr std::array<Target, 4> kTargets = {{
+inline constexpr std::array<Target, 6> kTargets = {{
     {"layer_file", layer_file},
     {"json_parse", json_parse},
     {"json_round_trip", json_round_trip},
     {"quiz_set", quiz_set},
+    {"learning_record", learning_record},
+    {"learner_model", learner_model},
 }};
 
 }  // namespace fuzz

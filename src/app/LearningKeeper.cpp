@@ -50,7 +50,7 @@ void LearningKeeper::read_record() {
     std::error_code error;
     if (!fs::exists(path, error) && !error) return;  // no record yet: an empty one
     try {
-        const json::Value value = json::load_file(path);
+        const json::Value value = json::load_file(path, LearningRecord::kMaxFileBytes);
         record_ = LearningRecord::from_json(value, path.string());
         const json::Value* model = value.find("model");
         model_ = model ? LearnerModel::from_json(*model, path.string() + ": \"model\"")

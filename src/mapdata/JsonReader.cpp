@@ -238,8 +238,8 @@ Value parse(std::string_view text, std::string_view source_name) {
     return Reader(text, body, skip, source_name).read_document();
 }
 
-Value load_file(const std::filesystem::path& file) {
-    std::string text = read_file(file);
+Value load_file(const std::filesystem::path& file, std::size_t max_bytes) {
+    std::string text = read_file(file, nullptr, max_bytes);
     return parse(text, file.string());
 }
 

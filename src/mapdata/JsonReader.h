@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mapdata/JsonValue.h"
+#include "platform/Files.h"
 
 namespace json {
 
@@ -21,7 +22,8 @@ inline constexpr std::size_t kMaxDepth = 1024;
 // lone surrogate escapes, nesting deeper than kMaxDepth. A leading UTF-8 byte-order mark is skipped.
 Value parse(std::string_view text, std::string_view source_name);
 
-// Reads and parses a whole file; errors name the file. Throws FileError or DataError.
-Value load_file(const std::filesystem::path& file);
+// Reads and parses a whole file; errors name the file. A file that is not a regular one, or holds more
+// than `max_bytes` bytes, is refused unread (read_file). Throws FileError or DataError.
+Value load_file(const std::filesystem::path& file, std::size_t max_bytes = kMaxReadBytes);
 
 }  // namespace json

@@ -1,9 +1,7 @@
 #include "mapdata/LayerReader.h"
 
-#include <fcntl.h>
 #include <simdjson.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -389,8 +387,9 @@ bool huge_pages_on_request() {
 // pages, 52 ms mapped from the page cache and 22 ms read into huge pages. So a
 // regular file is read into a zeroed region that asks for huge pages (2 MiB) and reaches past the
 // text, which is the padding. Where the kernel gives no huge pages on request, the file is mapped
-// instead: the text is then the page cache's own pages, neither copied nor first zeroed. Anything
-// else is read into a padded buffer.
+// instead: the text is then the page cache's own pages, neither copied nor first zeroed. An empty
+// file, or one that neither way takes, is read into a padded buffer. What is not a regular file, or
+// is larger than LayerReader::kMaxFileBytes, is refused before anything is read or mapped.
 //
 // A mapped text is read only while the file is parsed. Files are replaced by renaming a new one over
 // them (write_file_atomic), which leaves a mapped old one whole; a file cut short in place by another
@@ -398,10 +397,16 @@ bool huge_pages_on_request() {
 class PaddedText {
  public:
     explicit PaddedText(const std::filesystem::path& file) {
-        if (open_regular(file)) return;
-        // Not a regular file, or one that can be neither read ahead nor mapped: read it plainly (and
-        // say why it cannot be).
-        std::string bytes = read_file(file, &identity_);
+        {
+            const OpenFile f = open_regular_file(file, LayerReader::kMaxFileBytes, &identity_);
+            // The size fstat gave, within the bound: the ways below read or map no more than that.
+            const auto size = static_cast<std::size_t>(identity_->size);
+            if (size > 0 &&
+                ((huge_pages_on_request() && read_into_huge_pages(f.fd(), size)) || map(f.fd(), size)))
+                return;
+        }
+        // Empty, or neither read ahead nor mapped: read plainly (and say why it cannot be).
+        std::string bytes = read_file(file, &identity_, LayerReader::kMaxFileBytes);
         read_ = simdjson::padded_string(bytes);
         text_ = std::string_view(read_.data(), read_.size());
     }
@@ -416,20 +421,6 @@ class PaddedText {
 
  private:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-    bool open_regular(const std::filesystem::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct stat st;
-        bool done = false;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            identity_ = file_identity(fd);
-            const auto size = static_cast<std::size_t>(st.st_size);
-            done = (huge_pages_on_request() && read_into_huge_pages(fd, size)) || map(fd, size);
-        }
-        ::close(fd);
-        return done;
-    }
 
     // Small files gain nothing from huge pages; they are mapped.
     bool read_into_huge_pages(int fd, std::size_t size) {

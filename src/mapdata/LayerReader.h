@@ -19,6 +19,10 @@
 // One reader keeps its parse buffers between files, so reading a level's five files allocates once.
 class LayerReader {
  public:
+    // The largest layer file read, in bytes (kMaxReadBytes): the High level's polygons take some 75 MB.
+    // A larger file, or one that is not a regular file, is refused unread with a FileError.
+    static constexpr std::size_t kMaxFileBytes = kMaxReadBytes;
+
     LayerReader();
     ~LayerReader();
     LayerReader(const LayerReader&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "mapdata/DataError.h"
 
@@ -13,6 +14,12 @@ constexpr std::array<std::string_view, 5> kFields = {"answers", "right", "recent
 constexpr std::array<LayerKey, 5> kWrittenOrder = {LayerKey::Polygons, LayerKey::BluePolygons,
                                                    LayerKey::Points, LayerKey::Lines, LayerKey::NewPolygons};
 
+// Counts are only ever raised by one; at the top they stay, so that a hand-edited file at INT64_MAX
+// still takes answers.
+void count_one(std::int64_t& n) {
+    if (n < std::numeric_limits<std::int64_t>::max()) ++n;
+}
+
 bool due_for_review(const TermProgress& term) {
     const std::string& r = term.recent;
     const std::size_t n = r.size();
@@ -22,7 +29,7 @@ bool due_for_review(const TermProgress& term) {
 }  // namespace
 
 void LearningRecord::note(const TermRef& term, bool right, std::int64_t when) {
-    ++answers;
+    count_one(answers);
     auto key = std::pair{term.layer, term.name};
     auto it = index_.find(key);
     if (it == index_.end()) {
@@ -30,8 +37,8 @@ void LearningRecord::note(const TermRef& term, bool right, std::int64_t when) {
         terms_.emplace_back(term, TermProgress{});
     }
     TermProgress& p = terms_[it->second].second;
-    ++p.answers;
-    if (right) ++p.right;
+    count_one(p.answers);
+    if (right) count_one(p.right);
     p.recent.push_back(right ? '+' : '-');
     if (p.recent.size() > kRecent) p.recent.erase(0, p.recent.size() - kRecent);
     p.last_seen = when;
@@ -67,9 +74,11 @@ std::vector<TermRef> LearningRecord::review_terms(std::size_t limit) const {
     std::vector<const std::pair<TermRef, TermProgress>*> due;
     for (const auto& entry : terms_)
         if (due_for_review(entry.second)) due.push_back(&entry);
-    // Answer numbers are unique, so the order is total and the set the same on every machine.
-    std::sort(due.begin(), due.end(),
-              [](const auto* a, const auto* b) { return a->second.last_miss > b->second.last_miss; });
+    // Answer numbers are unique, so the order is total and the set the same on every machine; only
+    // counts stopped at the top (or a file edited by hand) give two terms one number, which then keep
+    // the order they were first answered in.
+    std::stable_sort(due.begin(), due.end(),
+                     [](const auto* a, const auto* b) { return a->second.last_miss > b->second.last_miss; });
     if (due.size() > limit) due.resize(limit);
     std::vector<TermRef> out;
     out.reserve(due.size());

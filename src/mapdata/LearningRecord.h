@@ -44,8 +44,12 @@ class LearningRecord {
     static constexpr std::size_t kRecent = 8;
     static constexpr std::size_t kReviewLimit = 40;
     static constexpr std::string_view kReviewRegion = "Moje chyby";
+    // The largest record file read, in bytes: over ten times the file of every shipped term answered.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-    // One judged answer at `when` (seconds since the Unix epoch).
+    // One judged answer at `when` (seconds since the Unix epoch). The counters stop at INT64_MAX
+    // rather than wrap (a record can be edited to hold any count), and the latest miss then takes
+    // that number too.
     void note(const TermRef& term, bool right, std::int64_t when);
     // nullptr when the term was never answered.
     const TermProgress* find(const TermRef& term) const;

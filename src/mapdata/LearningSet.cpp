@@ -55,7 +55,7 @@ LearningSet learning_set_from_json(const json::Value& value, std::string_view so
 }
 
 LearningSet read_learning_set(const std::filesystem::path& file) {
-    return learning_set_from_json(json::load_file(file), file.string());
+    return learning_set_from_json(json::load_file(file, kMaxLearningSetBytes), file.string());
 }
 
 json::Value learning_set_to_json(const LearningSet& set) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,7 +21,12 @@ struct LearningSet {
 // "items" object of layer keys mapped to arrays of texts. Other members are ignored. A member or a layer
 // key given twice counts as written last (a key keeps its first place).
 LearningSet learning_set_from_json(const json::Value& value, std::string_view source);
-// Throws FileError or DataError naming the file.
+// The largest quiz-set file read, in bytes. A set of every term of the shipped map would take some
+// 200 kB; the sets made by hand hold tens of names.
+inline constexpr std::size_t kMaxLearningSetBytes = std::size_t{4} << 20;
+
+// Throws FileError or DataError naming the file; a file that is not a regular one (a named pipe, a
+// link to a device), or larger than kMaxLearningSetBytes, is refused unread.
 LearningSet read_learning_set(const std::filesystem::path& file);
 
 // "Continent", then "items" with all five keys in the order "polygons", "blue_polygons", "points",

@@ -94,7 +94,9 @@ void rank_for_thinning(MapData& data) {
     // cover the gap; where two seas' do, the pixels of sea colour between them are as few as those a
     // thinned coast leaves anyway. Only the sides of the slits that open the holes of lakes and seas
     // stay.
-    for (auto [table, ring] : {std::pair{&data.polygons, true}, std::pair{&data.lines, false}}) {
+    for (auto [table, closed] : {std::pair{&data.polygons, true}, std::pair{&data.lines, false}}) {
+        // Copied into a plain variable: clang before 16 cannot capture a structured binding.
+        const bool ring = closed;
         table->update_records([ring](ShapeRecord& record) {
             for (ShapePart& part : record.geometry)
                 if (part.ranks.size() != part.points.size())

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -78,19 +80,63 @@ std::optional<FileIdentity> file_identity(int fd) {
     return identity_of(st);
 }
 
-std::string read_file(const std::filesystem::path& path, std::optional<FileIdentity>* identity) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) throw FileError(describe(path, "cannot open", errno));
+namespace {
+
+// What a file that is not a regular one is, for the message.
+std::string_view kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "of an unknown kind";
+}
+
+// "4 MiB" for a whole number of mebibytes, else the bytes.
+std::string describe_bound(std::size_t max_bytes) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    if (max_bytes >= kMiB && max_bytes % kMiB == 0) return std::to_string(max_bytes / kMiB) + " MiB";
+    return std::to_string(max_bytes) + " bytes";
+}
+
+FileError too_large(const std::filesystem::path& path, std::string_view size, std::size_t max_bytes) {
+    return FileError(path.string() + ": too large: " + std::string(size) + " bytes, more than the " +
+                     describe_bound(max_bytes) + " such a file may hold");
+}
+
+}  // namespace
+
+OpenFile open_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                           std::optional<FileIdentity>* identity) {
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, possibly for ever. For a regular
+    // file the flag changes nothing, so it stays set for the reads that follow.
+    OpenFile f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (f.fd() < 0) throw FileError(describe(path, "cannot open", errno));
+    struct stat st;
+    if (::fstat(f.fd(), &st) != 0) throw FileError(describe(path, "cannot read", errno));
+    if (!S_ISREG(st.st_mode))
+        throw FileError(path.string() + ": not a regular file (" + std::string(kind_of(st.st_mode)) + ")");
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        throw too_large(path, std::to_string(st.st_size), max_bytes);
+    if (identity) *identity = identity_of(st);
+    return f;
+}
+
+std::string read_file(const std::filesystem::path& path, std::optional<FileIdentity>* identity,
+                      std::size_t max_bytes) {
+    std::optional<FileIdentity> opened;
+    const OpenFile f = open_regular_file(path, max_bytes, &opened);
     // Straight into the string, sized from the file's length: a layer file of 30 MB read through a
     // small buffer would be copied twice and regrown a dozen times. The size is only a first guess
-    // (the file may change while it is read); the loop reads whatever is there.
+    // (the file may change while it is read); the loop reads whatever is there, up to one byte past
+    // the bound, which tells a file that grew beyond it.
     std::string out;
-    struct stat st;
     std::size_t used = 0;
-    if (::fstat(f.fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    const std::size_t limit = max_bytes < std::numeric_limits<std::size_t>::max() ? max_bytes + 1 : max_bytes;
+    if (opened->size > 0) out.resize(static_cast<std::size_t>(opened->size) + 1);
     for (;;) {
-        if (used == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 1 << 16));
-        ssize_t n = ::read(f.fd, out.data() + used, out.size() - used);
+        if (used == out.size()) out.resize(std::min(std::max<std::size_t>(out.size() * 2, 1 << 16), limit));
+        if (used == out.size()) throw too_large(path, "at least " + std::to_string(used), max_bytes);
+        ssize_t n = ::read(f.fd(), out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError(describe(path, "cannot read", errno));
@@ -101,7 +147,7 @@ std::string read_file(const std::filesystem::path& path, std::optional<FileIdent
     out.resize(used);
     // Taken after the read: a file that grew or changed meanwhile then shows an identity that a later
     // look at the same state matches, and any change after it shows as a different one.
-    if (identity) *identity = file_identity(f.fd);
+    if (identity) *identity = file_identity(f.fd());
     return out;
 }
 

@@ -30,9 +30,40 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 // The identity of an open file.
 std::optional<FileIdentity> file_identity(int fd);
 
-// The whole file as bytes. Throws FileError. With `identity`, also the identity of the file that
-// was read (taken from the open file, so it describes exactly these bytes).
-std::string read_file(const std::filesystem::path& path, std::optional<FileIdentity>* identity = nullptr);
+// An open file descriptor, closed when this is dropped.
+class OpenFile {
+   public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+    int fd() const { return fd_; }
+
+   private:
+    int fd_ = -1;
+};
+
+// The most any reader takes from one file, in bytes: a layer file, the largest kind (the High
+// level's polygons are some 75 MB). The readers of smaller kinds pass bounds of their own.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{512} << 20;
+
+// Opens a file for reading, following links, and makes sure that it is a regular file of at most
+// `max_bytes` bytes (as the file system gives its size now). Anything else is refused before a byte
+// is read: a named pipe would hold the reader until some other program wrote into it, and a device
+// such as /dev/zero never ends. Throws FileError naming the file ("cannot open <file>: <reason>",
+// "<file>: not a regular file (...)", "<file>: too large: ..."). With `identity`, also the identity
+// of the opened file.
+OpenFile open_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                           std::optional<FileIdentity>* identity = nullptr);
+
+// The whole file as bytes, refused as open_regular_file refuses it; reading stops at `max_bytes`,
+// so a file that grows while it is read is refused too. Throws FileError. With `identity`, also the
+// identity of the file that was read (taken from the open file, so it describes exactly these bytes).
+std::string read_file(const std::filesystem::path& path, std::optional<FileIdentity>* identity = nullptr,
+                      std::size_t max_bytes = kMaxReadBytes);
 
 // Replaces the file's content all at once: the bytes go to a temporary file in the same folder,
 // which is flushed to disk and then renamed over the target. A failure at any step (full disk,
@@ -53,22 +84,6 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 // file with one member changed need not be put together in memory first. The pieces must stay valid
 // until commit() returns. Disk writing of each file starts as soon as it is written, so the flushes
 // of large files overlap with the writing of the next ones.
-// An open file descriptor, closed when this is dropped.
-class OpenFile {
-   public:
-    OpenFile() = default;
-    explicit OpenFile(int fd) : fd_(fd) {}
-    OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    OpenFile& operator=(OpenFile&& other) noexcept;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile();
-    int fd() const { return fd_; }
-
-   private:
-    int fd_ = -1;
-};
-
 class AtomicWriteBatch {
    public:
     AtomicWriteBatch() = default;
