@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: run test setup build build-test maps rebuild-maps bench clean
+.PHONY: run test setup build build-test maps rebuild-maps bench clean install package
 
 run: setup build maps
 	./$(RELEASE)/zemepis
@@ -36,6 +36,25 @@ rebuild-maps:
 clean:
 	rm -rf build
 
+# Installs the game, its maps (from maps/, which `make maps` lays out), the menu entry, the icon and
+# the AppStream metainfo below PREFIX; a DESTDIR is put in front of every path, as packagers stage
+# an install (make install DESTDIR="$PWD/stage" PREFIX=/usr).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+
+# A Debian package of the same install below /usr, build/package/zemepis_<version>_<arch>.deb, and
+# lintian's verdict on it (an error fails the target). Made only of the real maps: the small test
+# world that `make maps` lays out without the Natural Earth files is refused (see
+# packaging/CheckShippedMaps.cmake).
+PACKAGEBUILD := build/package
+package:
+	@./tools/setup-deps.sh --package
+	@$(MAKE) --no-print-directory build
+	rm -f $(PACKAGEBUILD)/zemepis_*.deb
+	cpack --config $(RELEASE)/CPackConfig.cmake -B $(PACKAGEBUILD)
+	lintian $(PACKAGEBUILD)/zemepis_*.deb
+
 # The performance figures and their targets; see docs/performance.md. Release, without sanitizers.
 # map_bench times single operations (Google Benchmark; BENCH_ARGS go to it); perf_report measures
 # start-up against Python, the first menu frame, peak memory, a zoom and drag tour, the game at rest
@@ -53,7 +72,7 @@ bench: setup
 # and belongs, once fixed, in fuzz/regressions/<target>/, which the ordinary tests replay.
 FUZZBUILD := build/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := layer_file json_parse json_round_trip quiz_set
+FUZZ_TARGETS := layer_file json_parse json_round_trip quiz_set learning_record learner_model
 .PHONY: fuzz
 fuzz:
 	@./tools/setup-deps.sh --fuzz

@@ -11,11 +11,17 @@ debian_packages=(
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
   xvfb xdotool x11-apps imagemagick
+  librsvg2-bin desktop-file-utils appstream
   iso-codes libgeonames-common libgeonames0 libgeonames-dev libpolyclipping-dev
 )
 # `make fuzz` alone needs clang and its libFuzzer runtime; the game and its tests build with gcc.
 if [ "${1:-}" = "--fuzz" ]; then
   debian_packages+=(clang libclang-rt-14-dev)
+fi
+# `make package` alone needs what makes and checks the Debian package: dpkg-shlibdeps (in dpkg-dev)
+# and file, with which CPack finds the binary's library dependencies, and lintian.
+if [ "${1:-}" = "--package" ]; then
+  debian_packages+=(dpkg-dev file lintian)
 fi
 # Node.js may come from elsewhere than Debian (its own packages bundle npm and conflict with
 # Debian's npm), so it is asked for only when the commands are absent.

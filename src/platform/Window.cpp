@@ -5,9 +5,25 @@
 
 #include <stdexcept>
 
+#include "platform/WindowIcon.h"
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + SDL_GetError()); }
+
+// Gives the window the game's own icon; without it the desktop shows a generic one in the task bar
+// and the window switcher. A window without its icon still serves, so a failure is not an error.
+void set_icon(SDL_Window* window) {
+    const WindowIconPixels icon = window_icon_pixels();
+    // SDL only reads the pixels (it copies them into the window system's icon), so pointing the
+    // surface at the constant bytes is safe.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                           icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
 
 }  // namespace
 
@@ -32,6 +48,7 @@ Window::Window(int width, int height, const std::string& caption) : screen_(Surf
         SDL_Quit();
         throw std::runtime_error("cannot open the window: " + why);
     }
+    set_icon(window_);
 }
 
 Window::~Window() {
