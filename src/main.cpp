@@ -15,6 +15,7 @@
 #include "platform/SurfaceCanvas.h"
 #include "platform/Window.h"
 #include "screens/ScreenContext.h"
+#include "screens/StartFailureScreen.h"
 
 namespace {
 
@@ -53,13 +54,39 @@ int main() {
         ScreenContext ctx{window->surface(), canvas, fonts, input, random, ResourceRoot::current()};
         GameScreens screens{ctx};
         FrameLoop<GameScreens> loop{screens};
+        EventSource events;
+        InputTracker tracker;
         try {
             loop.start();
         } catch (const std::exception& e) {
-            status = stop_with("Mapová data nelze načíst", e.what());
+            const std::string title = "Mapová data nelze načíst";
+            const std::string reason = start_failure_reason(e, ctx.root);
+            status = 1;
+            std::cerr << title << ": " << e.what() << "\n";
+            // Where no message box can show (no window manager, no X fonts for it), the game's own
+            // window says it, until the player closes it; on a driver without a display nobody would
+            // see it, and standard error has said it.
+            if (Window::on_a_display() && !Window::show_error(title, reason)) {
+                StartFailureScreen failure(ctx, title, reason);
+                bool open = true;
+                while (open) {
+                    const std::vector<Event> frame_events = events.poll_events();
+                    for (const Event& ev : frame_events) {
+                        tracker.observe(ev);
+                        if (ev.type == Event::Type::Quit ||
+                            (ev.type == Event::Type::KeyDown && ev.key == Key::Escape))
+                            open = false;
+                    }
+                    input = tracker.frame_state(events.poll_input(clock.ticks()));
+                    canvas.begin_frame();
+                    canvas.fill(window->surface(), WHITE);
+                    if (!failure.update()) open = false;
+                    const bool changed = canvas.end_frame();
+                    if (events.take_window_changed() || changed) window->present();
+                    clock.tick(kMaxFps);
+                }
+            }
         }
-        EventSource events;
-        InputTracker tracker;
         while (status == 0 && loop.running) {
             std::vector<Event> frame_events = events.poll_events();
             for (const Event& e : frame_events) tracker.observe(e);

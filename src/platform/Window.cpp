@@ -76,6 +76,13 @@ void Window::set_size(int width, int height) { SDL_SetWindowSize(window_, width,
 
 std::string Window::caption() const { return SDL_GetWindowTitle(window_); }
 
+bool Window::on_a_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string_view name(driver);
+    return name != "dummy" && name != "offscreen";
+}
+
 bool Window::show_error(std::string_view title, std::string_view message) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(),
                                     std::string(message).c_str(), nullptr) == 0;

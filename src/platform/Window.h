@@ -33,6 +33,9 @@ class Window {
     // A modal message box; false when it could not be shown (no display, as in headless runs).
     // Needs no window, so it serves also when opening the window failed.
     static bool show_error(std::string_view title, std::string_view message);
+    // Whether the window is seen by anyone: false for SDL's dummy and offscreen video drivers, which
+    // the tests and benchmarks run on.
+    static bool on_a_display();
 
     // The SDL window, for the rest of the platform layer.
     SDL_Window* sdl() const { return window_; }
