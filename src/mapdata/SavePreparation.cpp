@@ -1,6 +1,7 @@
 #include "mapdata/SavePreparation.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,8 +35,15 @@ SavePreparation::ReadState SavePreparation::read_some(Prepared& file, std::size_
         return state;
     };
     if (fd_ < 0) {
-        fd_ = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: a named pipe put in a layer file's place would hold the frame until some
+        // other program wrote into it. Only a regular file within the readers' bound is read ahead;
+        // anything else is left to the save's own read, which refuses it with a message.
+        fd_ = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0) return ReadState::Unreadable;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes)
+            return stop(ReadState::Unreadable);
         opened_identity_ = file_identity(fd_);
         if (!opened_identity_) return stop(ReadState::Unreadable);
         file.text.clear();

@@ -29,6 +29,7 @@
 #include "mapdata/LearningRecord.h"
 #include "mapdata/LearningSet.h"
 #include "mapdata/LoadData.h"
+#include "mapdata/SavePreparation.h"
 #include "mapdata/TermCatalog.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
@@ -331,6 +332,25 @@ TEST_F(SpecialFilesTest, TheLearningKeeperSetsSuchARecordAsideAndStartsAnew) {
         fs::remove(record);
         now += 10;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The term creator reads the layer files ahead of a save, over its frames: a pipe in a layer file's
+// place must not hold a frame, and the files after it are still prepared.
+TEST_F(SpecialFilesTest, TheReadAheadOfASavePassesOverAPipeWithoutWaiting) {
+    const std::string file = "High_quality/rivers.json";
+    make_pipe(cleared(file));
+    PipeWatchdog watchdog(maps() / file);
+    const fs::path after = maps() / "Medium_quality" / "rivers.json";
+    SavePreparation preparation({maps() / file, after});
+    for (int i = 0; i < 100000 && !preparation.done(); ++i) preparation.step(1 << 20);
+    EXPECT_FALSE(watchdog.stepped_in()) << "the read-ahead waited on the pipe";
+    EXPECT_TRUE(preparation.done());
+    EXPECT_EQ(preparation.find(maps() / file, file_identity(maps() / file)), nullptr);
+    EXPECT_NE(preparation.find(after, file_identity(after)), nullptr);
 }
 
 }  // namespace
